@@ -1,0 +1,188 @@
+// The request layer: every backend call goes through HomePageState::_request.
+#include "backend/http_json.h"
+#include "backend/request_errors.h"
+#include "backend/time_limit.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <qcoro/qcoronetworkreply.h>
+
+namespace yvn {
+
+namespace {
+
+constexpr qint64 kHealthCheckMaxAgeMicros = 60'000'000;
+constexpr int kRequiredSchema = 16;
+
+// One HTTP client per call; whatever is still open is aborted when the call ends.
+struct Call {
+    std::unique_ptr<QNetworkAccessManager> client = std::make_unique<QNetworkAccessManager>();
+    QPointer<QNetworkReply> reply;
+    bool cancelled = false;
+    bool connectTimedOut = false;
+
+    ~Call() { close(); }
+    void close() {
+        cancelled = true;
+        if (reply) {
+            reply->abort();
+            delete reply;
+        }
+        client.reset();
+    }
+};
+
+struct SocketFailure : std::exception {
+    const char* what() const noexcept override { return "socket failure"; }
+};
+
+struct Captured {
+    int generation;
+    std::optional<QString> token;
+    QString base;
+};
+
+QNetworkRequest buildRequest(const Captured& captured, const QString& path,
+                             const RequestOptions& options) {
+    QNetworkRequest request(QUrl(captured.base + QStringLiteral("/api") + path));
+    request.setRawHeader("content-type", "application/json; charset=utf-8");
+    if (options.authenticated && captured.token)
+        request.setRawHeader("authorization", ("Bearer " + *captured.token).toUtf8());
+    if (options.extraHeaders) {
+        for (auto it = options.extraHeaders->cbegin(); it != options.extraHeaders->cend(); ++it)
+            request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+// Starts the connect limit; it ends once the request has gone out.
+void watchConnect(QNetworkReply* reply, Call* call, std::chrono::milliseconds limit) {
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, call] {
+        call->connectTimedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, &QTimer::stop);
+    timer->start(limit);
+}
+
+QString errorEntryText(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return d == static_cast<double>(static_cast<qint64>(d))
+                   ? QString::number(static_cast<qint64>(d))
+                   : QString::number(d);
+    }
+    default:
+        return QString::fromUtf8(
+            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
+    }
+}
+
+} // namespace
+
+QString HomePageState::_backendVersionMessage() const {
+    if (!_schemaVersion)
+        return QStringLiteral("尚未确认后台版本，请检查连接后重试。");
+    return QStringLiteral("后台仍是旧版（结构 %1），本版需要结构16。请完成配套升级后使用。")
+        .arg(*_schemaVersion);
+}
+
+namespace {
+
+QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, RequestOptions options,
+                                Captured captured, std::shared_ptr<Call> call) {
+    if (path != QLatin1String("/health")) {
+        auto& s = *state;
+        const bool due = !s._serverReachable || s._checkedApiBase != captured.base ||
+                         !s._serverCheckedAt ||
+                         s._nowMicros() - *s._serverCheckedAt > kHealthCheckMaxAgeMicros;
+        if (due)
+            co_await s._checkServer();
+        if (!state || call->cancelled)
+            throw SupersededRequest();
+        if (state->_effectiveBase() != captured.base ||
+            state->_sessionGeneration != captured.generation ||
+            (options.authenticated && state->_token != captured.token))
+            throw SupersededRequest();
+        if (!state->_serverReachable)
+            throw PlainError(QStringLiteral("暂时无法连接服务，请点击重试。"));
+        if (state->_schemaVersion.value_or(0) < kRequiredSchema)
+            throw BackendCompatibilityError(state->_backendVersionMessage());
+    }
+
+    QNetworkRequest request = buildRequest(captured, path, options);
+    QByteArray payload;
+    if (options.body)
+        payload = addJsonRequestBody(request, *options.body);
+    const QByteArray verb = options.method.toUtf8();
+    QNetworkReply* reply = verb == "GET" && !options.body
+                               ? call->client->get(request)
+                               : call->client->sendCustomRequest(request, verb, payload);
+    call->reply = reply;
+    watchConnect(reply, call.get(), state->_requestLimits.connect);
+    co_await qCoro(reply).waitForFinished();
+    if (call->cancelled)
+        throw SupersededRequest(); // the caller has already given up on this call
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid() || call->connectTimedOut)
+        throw SocketFailure();
+    const int status = statusAttr.toInt();
+    const QJsonValue decoded = decodeJsonAnswer(reply->readAll());
+
+    if (!state || state->_effectiveBase() != captured.base ||
+        (options.authenticated &&
+         (state->_sessionGeneration != captured.generation || state->_token != captured.token)))
+        throw SupersededRequest();
+    if (status >= 200 && status <= 299)
+        co_return decoded;
+    const QJsonValue errorEntry =
+        decoded.isObject() ? decoded.toObject().value("error") : QJsonValue(QJsonValue::Undefined);
+    if (!errorEntry.isNull() && !errorEntry.isUndefined())
+        throw SessionHttpException(status, errorEntryText(errorEntry));
+    throw SessionHttpException(status, QStringLiteral("服务端返回 %1").arg(status));
+}
+
+} // namespace
+
+QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions options) {
+    auto call = std::make_shared<Call>();
+    const Captured captured{_sessionGeneration, _token, _effectiveBase()};
+    const bool authenticated = options.authenticated;
+    const auto limit = _requestLimits.total;
+    auto alive = _alive();
+    const auto generationChanged = [&] {
+        return !alive || alive->_sessionGeneration != captured.generation;
+    };
+    try {
+        QJsonValue result = co_await withTimeLimit<QJsonValue>(
+            perform(alive, path, std::move(options), captured, call), limit,
+            [call] { call->close(); });
+        call->close();
+        co_return result;
+    } catch (const SocketFailure&) {
+        call->close();
+        if (authenticated && generationChanged())
+            throw SupersededRequest();
+        throw PlainError(QStringLiteral("服务暂不可用，请检查网络后重试。"));
+    } catch (const TimeLimitExpired&) {
+        call->close();
+        if (authenticated && generationChanged())
+            throw SupersededRequest();
+        throw PlainError(QStringLiteral("连接服务超时，请稍后重试。"));
+    }
+}
+
+} // namespace yvn

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/credential_store.h"
+
+namespace yvn {
+
+// The system's secure store through qtkeychain: Windows Credential Manager, or the
+// Secret Service on Linux. Nothing is ever written elsewhere when it fails.
+class YVN_APP_EXPORT KeychainCredentialStore : public CredentialStore {
+public:
+    explicit KeychainCredentialStore(QString service = QStringLiteral("Yorvane"));
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString secret) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QString m_service;
+};
+
+} // namespace yvn

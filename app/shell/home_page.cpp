@@ -1,0 +1,76 @@
+#include "shell/home_page.h"
+
+#include "account/login_page.h"
+#include "shell/home_page_state.h"
+#include "shell/page_frame.h"
+#include "ui/notice_bar.h"
+
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+QWidget* makeLoadingScreen() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("loadingScreen"));
+    auto* layout = new QVBoxLayout(page);
+    auto* spinner = new QProgressBar(page);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    spinner->setAccessibleName(QStringLiteral("正在加载"));
+    spinner->setRange(0, 0); // busy indicator
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(160);
+    layout->addStretch();
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace
+
+HomePage::HomePage(QWidget* parent)
+    : QWidget(parent), m_state(new HomePageState(this)), m_stack(new QStackedWidget(this)),
+      m_loading(makeLoadingScreen()), m_notice(nullptr) {
+    setObjectName(QStringLiteral("homePage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_loading);
+    m_notice = new NoticeBar(this);
+    connect(m_state, &HomePageState::noticeRequested, m_notice, &NoticeBar::showMessage);
+    connect(m_state, &HomePageState::changed, this, &HomePage::refresh);
+    refresh();
+}
+
+HomePage::~HomePage() {
+    // The views go first: they read the state while they are torn down.
+    delete m_stack;
+    m_stack = nullptr;
+    delete m_state;
+}
+
+void HomePage::refresh() {
+    const HomePageState& s = *m_state;
+    QWidget* wanted = m_loading;
+    if (!s._booting && !s._token && !s._guestBrowsing) {
+        if (!m_login) {
+            m_login = new LoginPage(*m_state);
+            m_stack->addWidget(m_login);
+        }
+        wanted = m_login;
+    } else if (!s._booting) {
+        if (!m_frame) {
+            m_frame = new PageFrame(*m_state);
+            m_stack->addWidget(m_frame);
+        }
+        wanted = m_frame;
+    }
+    if (m_stack->currentWidget() != wanted)
+        m_stack->setCurrentWidget(wanted);
+    m_notice->raise();
+}
+
+} // namespace yvn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace yvn {
+
+class HomePageState;
+class NoticeBar;
+
+// The only page of the application: the loading screen, the login page or the page
+// frame, chosen from the state whenever it changes. Each is built once and then
+// refreshes itself in place.
+class YVN_APP_EXPORT HomePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomePage(QWidget* parent = nullptr);
+    ~HomePage() override;
+    HomePageState* state() const { return m_state; }
+    NoticeBar* noticeBar() const { return m_notice; }
+
+private:
+    void refresh();
+
+    HomePageState* m_state;
+    QStackedWidget* m_stack;
+    QWidget* m_loading;
+    QWidget* m_login = nullptr;
+    QWidget* m_frame = nullptr;
+    NoticeBar* m_notice;
+};
+
+} // namespace yvn

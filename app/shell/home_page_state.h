@@ -1,0 +1,214 @@
+#pragma once
+
+#include "app_export.h"
+#include "backend/http_json.h"
+#include "platform/location_access.h"
+#include "ui/observable_int.h"
+#include "ui/text_controller.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWebSocket;
+class QWidget;
+
+namespace yvn {
+
+class AudioPlayer;
+class AudioRecorder;
+class SecureSessionStore;
+class ListFailureCard;
+struct PendingAttachmentDownload;
+
+using JsonList = QList<QJsonObject>;
+
+// Time limits of one backend call; tests shorten them.
+struct RequestLimits {
+    std::chrono::milliseconds connect{5000};
+    std::chrono::milliseconds total{20000};
+};
+
+// Options of _request.
+struct RequestOptions {
+    QString method = QStringLiteral("GET");
+    bool authenticated = true;
+    std::optional<QJsonObject> body;
+    std::optional<QMap<QString, QString>> extraHeaders;
+};
+
+// The single state object of the application. Fields keep the names, types and initial
+// values the whole program agrees on; every operation is defined in the folder of its
+// subsystem, so this header is a table of contents rather than a home for logic.
+//
+// Everything runs on the UI thread. Coroutine operations take a guard (`_alive()`) before
+// each co_await and test it afterwards: the state may be gone by then.
+class YVN_APP_EXPORT HomePageState : public QObject {
+    Q_OBJECT
+public:
+    // Initialisation hook.
+    explicit HomePageState(QObject* parent = nullptr);
+    // Disposal hook.
+    ~HomePageState() override;
+
+    // ---- Fields, in declaration order -------------------------------------------------
+    TextController* _apiRoot = nullptr;
+    TextController* _username = nullptr;
+    TextController* _password = nullptr;
+    TextController* _message = nullptr;
+    TextController* _search = nullptr;
+    QTimer* _pollTimer = nullptr;
+    QTimer* _reconnectTimer = nullptr;
+    QTimer* _realtimeConnectTimer = nullptr;
+    int _realtimeAttempt = 0;
+    QWebSocket* _realtimeSocket = nullptr;
+    bool _realtimeConnecting = false;
+    std::unique_ptr<SecureSessionStore> _sessionStore;
+    bool _booting = true;
+    bool _restoringSession = false;
+    bool _verifyingSession = false;
+    bool _termsAccepted = false;
+    bool _privacyConfirmed = false;
+    QJsonObject _legalDocuments;
+    int _sessionGeneration = 0;
+    QString _accountType = QStringLiteral("customer");
+    std::optional<QString> _token;
+    std::optional<QJsonObject> _user;
+    QString _connectionStatus = QStringLiteral("未连接");
+    int _navIndex = 0;
+    int _providerInitialTab = 0;
+    JsonList _services;
+    JsonList _orders;
+    JsonList _conversations;
+    JsonList _messages;
+    JsonList _providerServices;
+    QJsonObject _providerProfile;
+    JsonList _content;
+    QString _region = QStringLiteral("全国");
+    bool _locating = false;
+    std::optional<GeoPoint> _lastPosition;
+    QString _servicesQuery;
+    QString _serviceCategory;
+    bool _servicesLoading = false;
+    int _servicesRequestSeq = 0;
+    int _contentRequestSeq = 0;
+    std::optional<QString> _servicesError;
+    std::optional<QString> _contentError;
+    bool _contentLoading = false;
+    bool _contentHasMore = false;
+    bool _polling = false;
+    bool _servicesHasMore = false;
+    bool _ordersLoading = false;
+    std::optional<QString> _ordersError;
+    int _ordersRequestSeq = 0;
+    int _ordersPage = 1;
+    int _ordersTotal = 0;
+    QMap<QString, QString> _orderFilters;
+    QJsonObject _orderStats;
+    JsonList _quotes;
+    bool _quotesLoading = false;
+    bool _quotesHasMore = false;
+    int _quotesRequestSeq = 0;
+    std::optional<QString> _quotesError;
+    ObservableInt* _quotesRevision = nullptr;
+    int _reconnectAttempts = 0;
+    QString _contentQuery;
+    QString _contentCategory;
+    std::optional<QString> _checkedApiBase;
+    std::optional<int> _schemaVersion;
+    bool _serverReachable = false;
+    std::optional<qint64> _serverCheckedAt; // microseconds since the epoch
+    QMap<int, QString> _orderIdempotencyKeys;
+    std::optional<QJsonObject> _activeConversation;
+    bool _loggingIn = false;
+    bool _guestBrowsing = false;
+    bool _sendingAttachment = false;
+    std::unique_ptr<AudioRecorder> _recorder;
+    std::unique_ptr<AudioPlayer> _player;
+    std::optional<QString> _temporaryMediaDir;
+    QHash<QString, std::shared_ptr<PendingAttachmentDownload>> _attachmentCache;
+    bool _showPassword = false;
+    std::optional<QString> _loginNotice;
+
+    // Not part of the shared state: the limits of one backend call.
+    RequestLimits _requestLimits;
+
+    // ---- Page infrastructure -----------------------------------------------------------
+    // "The page is still shown": a guard that turns null once the state is gone.
+    QPointer<HomePageState> _alive() { return QPointer<HomePageState>(this); }
+    // "Update the page": apply a change, then refresh the views once this event-loop turn.
+    void _update(const std::function<void()>& change);
+    void _scheduleRefresh();
+    // Start an operation without waiting; failures go to _showError.
+    void _start(QCoro::Task<> task);
+    // Start an operation without waiting; failures are dropped (the operation reports
+    // its own failures or never fails).
+    void _startQuietly(QCoro::Task<> task);
+    // Waits the given time on the event loop.
+    static QCoro::Task<> _delay(std::chrono::milliseconds duration);
+    qint64 _nowMicros() const;
+
+    // ---- App shell: navigation and page frame ------------------------------------------
+    void _selectNav(int index, bool transactions = false);
+    void _goToLogin();
+    void _showError(const std::exception_ptr& error);
+    // Shows a transient message in the notice bar (4 s by default).
+    void _showNotice(const QString& text,
+                     std::chrono::milliseconds duration = std::chrono::seconds(4));
+    ListFailureCard* _listFailure(const QString& message, std::function<void()> retry, bool stale,
+                                  bool policy = false);
+    QWidget* _sectionHeader(const QString& title, QWidget* trailing = nullptr);
+    QCoro::Task<std::optional<QString>> _askControlNote(QString title);
+
+    // ---- Backend access ----------------------------------------------------------------
+    QCoro::Task<> _loadApiAddress();
+    QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
+    QCoro::Task<> _checkServer();
+    QString _backendVersionMessage() const;
+    // The current API base as requests use it (trimmed, one trailing "/" removed).
+    QString _effectiveBase() const;
+
+    // ---- Session and account access ----------------------------------------------------
+    QString _sessionScope() const;
+    QCoro::Task<> _loadLegalDocuments();
+    QCoro::Task<> _restoreSession();
+    QCoro::Task<> _clearTemporaryMedia();
+
+    // ---- Live updates ------------------------------------------------------------------
+    QCoro::Task<> _poll();
+
+    // ---- Service hall and content ------------------------------------------------------
+
+    // ---- Conversations and chat --------------------------------------------------------
+
+    // ---- Quotes and orders -------------------------------------------------------------
+
+    // ---- Provider workbench ------------------------------------------------------------
+
+    // ---- Profile and account management ------------------------------------------------
+
+    // ---- Appearance, branding and updates ----------------------------------------------
+
+signals:
+    // The views refresh themselves in place from the state.
+    void changed();
+    void noticeRequested(const QString& text, int milliseconds);
+
+private:
+    bool m_refreshPending = false;
+};
+
+} // namespace yvn

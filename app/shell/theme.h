@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace yvn::theme {
+
+// The colour table of the whole program.
+inline const QColor kSeed{0x17, 0x3B, 0x70};
+inline const QColor kPrimary{0x16, 0x75, 0xEC};
+inline const QColor kOnPrimary{0xFF, 0xFF, 0xFF};
+inline const QColor kSecondary{0x24, 0x4C, 0x80};
+inline const QColor kPrimaryContainer{0xE7, 0xEE, 0xF8};
+inline const QColor kOnPrimaryContainer{0x17, 0x3B, 0x70};
+inline const QColor kText{0x21, 0x44, 0x6E};
+inline const QColor kRailBackground{0xCF, 0xE3, 0xFA};
+inline const QColor kRailUnselected{0x44, 0x63, 0x85};
+inline const QColor kRailSelected{0x24, 0x60, 0xB6};
+inline const QColor kRailIndicator{0xAF, 0xCF, 0xFA};
+inline const QColor kCard{0xF0, 0xF7, 0xFF};
+inline const QColor kDialog{0xF0, 0xF7, 0xFF};
+inline const QColor kFieldFill{0xF0, 0xF7, 0xFF};
+inline const QColor kFieldBorder{0xB6, 0xC9, 0xE3};
+inline const QColor kTitleBar{0x14, 0x3B, 0x70};
+inline const QColor kTitleGradientStart{0x12, 0x34, 0x61};
+inline const QColor kTitleGradientEnd{0x24, 0x63, 0xA0};
+inline const QColor kPolicyCard{0xF5, 0xFA, 0xFF};
+inline const QColor kPolicyText{0x49, 0x67, 0x89};
+inline const QColor kMutedText{0x6B, 0x7A, 0x8C};
+
+// Text styles in points.
+enum class TextStyle {
+    HeadlineLarge,
+    HeadlineSmall,
+    TitleLarge,
+    TitleMedium,
+    BodyLarge,
+    BodyMedium,
+    BodySmall
+};
+
+// "Microsoft YaHei" first, then the installed CJK faces.
+YVN_APP_EXPORT QStringList uiFontFamilies();
+// The Kai face for slogans, with its fallbacks.
+YVN_APP_EXPORT QStringList kaiFontFamilies();
+YVN_APP_EXPORT QFont font(TextStyle style);
+// Applies font(style) to the widget.
+YVN_APP_EXPORT void setTextStyle(QWidget* widget, TextStyle style);
+
+// The application-wide style sheet for the given page background.
+YVN_APP_EXPORT QString styleSheet(const QColor& pageBackground);
+// Installs fonts, palette and style sheet on the application.
+YVN_APP_EXPORT void applyToApplication(const QColor& pageBackground);
+
+} // namespace yvn::theme

@@ -1,0 +1,57 @@
+#include "ui/notice_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+
+namespace yvn {
+
+NoticeBar::NoticeBar(QWidget* parent)
+    : QFrame(parent), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
+    setObjectName(QStringLiteral("noticeBar"));
+    setStyleSheet(QStringLiteral("QFrame#noticeBar { background: #323a45; border-radius: 6px; }"
+                                 "QFrame#noticeBar QLabel { color: white; padding: 10px 16px; }"));
+    m_label->setObjectName(QStringLiteral("noticeText"));
+    m_label->setWordWrap(true);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_label);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
+    setAccessibleName(QStringLiteral("通知"));
+    hide();
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+void NoticeBar::showMessage(const QString& text, int milliseconds) {
+    m_label->setText(text);
+    setAccessibleDescription(text);
+    show();
+    raise();
+    reposition();
+    m_timer->start(milliseconds);
+}
+
+QString NoticeBar::text() const {
+    return isVisible() ? m_label->text() : QString();
+}
+
+void NoticeBar::reposition() {
+    if (!parentWidget())
+        return;
+    const int width = qMin(560, parentWidget()->width() - 32);
+    m_label->setFixedWidth(width);
+    adjustSize();
+    move((parentWidget()->width() - this->width()) / 2, parentWidget()->height() - height() - 24);
+}
+
+bool NoticeBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        reposition();
+    return QFrame::eventFilter(watched, event);
+}
+
+} // namespace yvn
