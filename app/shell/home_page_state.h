@@ -172,6 +172,10 @@ public:
                                   bool policy = false);
     QWidget* _sectionHeader(const QString& title, QWidget* trailing = nullptr);
     QCoro::Task<std::optional<QString>> _askControlNote(QString title);
+    // Pages are built once by these builders; each then refreshes itself from the state.
+    QWidget* _homePage();
+    QWidget* _policiesPage();
+    QWidget* _servicesPage();
 
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
@@ -191,6 +195,9 @@ public:
     QCoro::Task<> _poll();
 
     // ---- Service hall and content ------------------------------------------------------
+    QCoro::Task<> _loadServices();
+    QCoro::Task<> _loadContent();
+    QCoro::Task<> _showCityPicker();
 
     // ---- Conversations and chat --------------------------------------------------------
 
