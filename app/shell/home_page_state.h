@@ -187,9 +187,24 @@ public:
 
     // ---- Session and account access ----------------------------------------------------
     QString _sessionScope() const;
-    QCoro::Task<> _loadLegalDocuments();
     QCoro::Task<> _restoreSession();
+    QCoro::Task<> _saveSession();
+    QCoro::Task<> _logout();
     QCoro::Task<> _clearTemporaryMedia();
+    // Run by the login button and by Enter in the password field.
+    QCoro::Task<> _attemptLogin();
+    QCoro::Task<> _login();
+    // The lists of a session that has just begun, one after the other.
+    QCoro::Task<> _loadSessionLists();
+    QCoro::Task<> _loadLegalDocuments();
+    // The two agreement rows; the getters are read again on every refresh of the page.
+    QWidget* _agreementChoices(std::function<bool()> terms, std::function<bool()> privacy,
+                               std::function<void(bool)> onTerms,
+                               std::function<void(bool)> onPrivacy, bool registration = false);
+    QCoro::Task<> _readLegalDocument(QString id);
+    QJsonObject _legalPayload(bool terms, bool privacy) const;
+    QCoro::Task<bool> _ensurePrivacyConsent();
+    QCoro::Task<bool> _promptPasswordChange();
 
     // ---- Live updates ------------------------------------------------------------------
     QCoro::Task<> _poll();

@@ -1,0 +1,68 @@
+// The forced change of a temporary password.
+#include "account/dialog_host.h"
+#include "account/password_change_dialog.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonObject>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+constexpr int kMinimumPasswordLength = 12;
+
+QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
+                                 QPointer<PasswordChangeDialog> dialog) {
+    if (!state || !dialog)
+        co_return;
+    const QString fresh = dialog->newPassword();
+    if (fresh.size() < kMinimumPasswordLength || fresh != dialog->confirmation()) {
+        state->_showNotice(QStringLiteral("密码至少 12 位，且两次输入必须一致"));
+        co_return;
+    }
+    dialog->setBusy(true);
+    std::exception_ptr failure;
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("current_password"), state->_password->text());
+        body.insert(QStringLiteral("new_password"), fresh);
+        RequestOptions options;
+        options.method = QStringLiteral("POST");
+        options.body = body;
+        co_await state->_request(QStringLiteral("/change-password"), options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!state)
+        co_return;
+    if (dialog)
+        dialog->setBusy(false);
+    if (failure) {
+        state->_showError(failure);
+        co_return;
+    }
+    state->_password->setText(fresh);
+    if (dialog && dialog->isVisible())
+        dialog->done(1);
+}
+
+} // namespace
+
+QCoro::Task<bool> HomePageState::_promptPasswordChange() {
+    auto alive = _alive();
+    QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(dialogHostFor(*this));
+    connect(dialog, &PasswordChangeDialog::saveRequested, this,
+            [this, dialog] { _startQuietly(savePasswordChange(_alive(), dialog)); });
+    dialog->open();
+    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    delete dialog.data();
+    if (!alive)
+        co_return false;
+    const bool changed = answer == 1;
+    if (changed && _user)
+        _user->insert(QStringLiteral("must_change_password"), false);
+    co_return changed;
+}
+
+} // namespace yvn

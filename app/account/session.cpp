@@ -1,0 +1,278 @@
+// Restoring, saving and ending a session.
+#include "account/session_store.h"
+#include "backend/request_errors.h"
+#include "platform/audio_player.h"
+#include "shell/home_page_state.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWebSocket>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+std::optional<QString> launchApiBase() {
+    if (!qEnvironmentVariableIsSet("YVN_LAUNCH_API_BASE_URL"))
+        return std::nullopt;
+    return qEnvironmentVariable("YVN_LAUNCH_API_BASE_URL");
+}
+
+RequestOptions bearerOnly(const QString& method, const QString& token) {
+    return RequestOptions{.method = method,
+                          .authenticated = false,
+                          .body = std::nullopt,
+                          .extraHeaders =
+                              QMap<QString, QString>{{QStringLiteral("authorization"),
+                                                      QStringLiteral("Bearer ") + token}}};
+}
+
+// Only a folder this program made for chat media, directly inside the system's temporary
+// directory, is ever deleted. Paths are compared after resolving links; only Windows
+// compares without case, because elsewhere two spellings are two different folders.
+bool isOwnTemporaryMediaFolder(const QString& folder) {
+    const QString tempReal = QFileInfo(QDir::tempPath()).canonicalFilePath();
+    const QString folderReal = QFileInfo(folder).canonicalFilePath();
+    if (tempReal.isEmpty() || folderReal.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    const QString prefix =
+        QDir::toNativeSeparators(tempReal) + QDir::separator() + QStringLiteral("yvn-chat-");
+    const QString path = QDir::toNativeSeparators(folderReal);
+    if (!path.startsWith(prefix, kCase))
+        return false;
+    // Directly inside: no further separator after the prefix.
+    return !path.mid(prefix.size()).contains(QDir::separator());
+}
+
+} // namespace
+
+QString HomePageState::_sessionScope() const {
+    return sessionScope(_apiRoot ? _apiRoot->text().trimmed() : QString(), launchApiBase());
+}
+
+QCoro::Task<> HomePageState::_restoreSession() {
+    if (_restoringSession || _loggingIn || _token)
+        co_return;
+    auto alive = _alive();
+    _restoringSession = true;
+    const QString scope = _sessionScope();
+    const int generation = _sessionGeneration;
+    std::exception_ptr failure;
+    try {
+        const std::optional<QString> stored = co_await _sessionStore->read(scope);
+        if (!alive)
+            co_return;
+        if (!stored || stored->isEmpty() || _sessionGeneration != generation) {
+            _verifyingSession = false;
+            _restoringSession = false;
+            co_return;
+        }
+        const QString token = *stored;
+        _verifyingSession = true;
+
+        const QJsonValue answer =
+            co_await _request(QStringLiteral("/me"), bearerOnly(QStringLiteral("GET"), token));
+        if (!alive)
+            co_return;
+        if (_sessionGeneration != generation || _sessionScope() != scope) {
+            _restoringSession = false;
+            co_return;
+        }
+        if (!answer.isObject())
+            throw FormatError(QStringLiteral("用户信息格式不正确。"));
+
+        _token = token;
+        _user = answer.toObject();
+        _verifyingSession = false;
+
+        // The gates of a login. A refusal ends the session. A gate that cannot be answered
+        // (the privacy status is unreachable, say) must not let the account in either: the
+        // session goes back to "stored, not yet verified" and the poll tries again.
+        bool passed = true;
+        try {
+            if (_user->value(QStringLiteral("must_change_password")).toBool()) {
+                passed = co_await _promptPasswordChange();
+                if (!alive)
+                    co_return;
+            }
+            if (passed) {
+                passed = co_await _ensurePrivacyConsent();
+                if (!alive)
+                    co_return;
+            }
+        } catch (...) {
+            if (alive && _sessionGeneration == generation) {
+                _token.reset();
+                _user.reset();
+                _verifyingSession = true;
+            }
+            throw;
+        }
+        if (!passed) {
+            co_await _logout();
+            if (alive)
+                _restoringSession = false;
+            co_return;
+        }
+
+        // The realtime channel (_connectRealtime) opens here.
+        _update([&] {
+            _guestBrowsing = false;
+            _loginNotice.reset();
+        });
+        co_await _loadSessionLists();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        const int status = httpStatusOf(failure);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const BackendCompatibilityError& e) {
+            _update([&] {
+                _verifyingSession = false;
+                _loginNotice = e.message();
+            });
+        } catch (...) {
+            // Anything else but an expired token, a network failure in particular, leaves
+            // the stored token waiting for verification; the poll retries the restore.
+        }
+        if (status == 401 && _sessionGeneration == generation) {
+            try {
+                co_await _sessionStore->remove(scope);
+            } catch (...) {
+            }
+            if (!alive)
+                co_return;
+            _update([&] {
+                _verifyingSession = false;
+                _token.reset();
+                _user.reset();
+                _loginNotice = QStringLiteral("登录已过期或已退出，请重新登录。");
+            });
+        }
+    }
+    _restoringSession = false;
+}
+
+QCoro::Task<> HomePageState::_saveSession() {
+    if (!_token)
+        co_return;
+    auto alive = _alive();
+    bool saved = true;
+    try {
+        co_await _sessionStore->write(_sessionScope(), *_token);
+    } catch (...) {
+        saved = false;
+    }
+    if (!alive)
+        co_return;
+    if (!saved)
+        _showNotice(QStringLiteral("已登录，但设备未能保存登录状态，下次可能需要重新登录。"));
+    _password->clear();
+}
+
+QCoro::Task<> HomePageState::_logout() {
+    auto alive = _alive();
+    _termsAccepted = false;
+    _privacyConfirmed = false;
+    const std::optional<QString> token = _token;
+    const QString scope = _sessionScope();
+
+    // First, so that every result of the old session still in flight is dropped.
+    ++_sessionGeneration;
+    _verifyingSession = false;
+
+    ++_contentRequestSeq;
+    _content = JsonList();
+
+    if (_reconnectTimer)
+        _reconnectTimer->stop();
+    if (_realtimeConnectTimer)
+        _realtimeConnectTimer->stop();
+    ++_realtimeAttempt;
+    _realtimeConnecting = false;
+
+    _orderFilters.clear();
+    _orderStats = QJsonObject();
+    _ordersTotal = 0;
+    _ordersError.reset();
+
+    ++_quotesRequestSeq;
+    _quotes = JsonList();
+    _quotesError.reset();
+    _quotesHasMore = false;
+
+    _update([&] {
+        _token.reset();
+        _user.reset();
+        _password->clear();
+        _orders = JsonList();
+        _conversations = JsonList();
+        _messages = JsonList();
+        _activeConversation.reset();
+        _guestBrowsing = false;
+        // A login or registration still running belongs to the session just ended.
+        _loggingIn = false;
+    });
+
+    try {
+        co_await _sessionStore->remove(scope);
+    } catch (...) {
+        // The local session is over either way.
+    }
+    if (!alive)
+        co_return;
+
+    _attachmentCache.clear();
+    if (_player)
+        _player->stop();
+    co_await _clearTemporaryMedia();
+    if (!alive)
+        co_return;
+
+    if (QPointer<QWebSocket> socket = _realtimeSocket) {
+        _realtimeSocket = nullptr;
+        socket->disconnect(this);
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            socket->close();
+            co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
+        }
+        if (socket)
+            socket->deleteLater();
+        if (!alive)
+            co_return;
+    }
+
+    if (token) {
+        try {
+            co_await _request(QStringLiteral("/logout"),
+                              bearerOnly(QStringLiteral("POST"), *token));
+        } catch (...) {
+            // The server forgets the token on its own when it expires.
+        }
+    }
+}
+
+QCoro::Task<> HomePageState::_clearTemporaryMedia() {
+    // Runs to its end without suspending: the disposal hook starts it while the state is
+    // being destroyed, so nothing below may touch `this` after the field is taken.
+    const std::optional<QString> folder = std::exchange(_temporaryMediaDir, std::nullopt);
+    if (!folder)
+        co_return;
+    try {
+        if (isOwnTemporaryMediaFolder(*folder))
+            QDir(*folder).removeRecursively();
+    } catch (...) {
+    }
+}
+
+} // namespace yvn
