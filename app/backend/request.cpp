@@ -166,10 +166,13 @@ QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions opt
     const auto generationChanged = [&] {
         return !alive || alive->_sessionGeneration != captured.generation;
     };
+    // Named locals, not temporaries, inside the co_await: GCC 12 destroys temporaries of a
+    // co_await full-expression twice.
+    std::function<void()> abortCall = [call] { call->close(); };
+    QCoro::Task<QJsonValue> work = perform(alive, path, std::move(options), captured, call);
     try {
-        QJsonValue result = co_await withTimeLimit<QJsonValue>(
-            perform(alive, path, std::move(options), captured, call), limit,
-            [call] { call->close(); });
+        QJsonValue result =
+            co_await withTimeLimit<QJsonValue>(std::move(work), limit, std::move(abortCall));
         call->close();
         co_return result;
     } catch (const SocketFailure&) {

@@ -31,11 +31,9 @@ QCoro::Task<> HomePageState::_checkServer() {
     QJsonValue answer;
     bool failed = false;
     try {
-        answer = co_await _request(QStringLiteral("/health"),
-                                   RequestOptions{.method = QStringLiteral("GET"),
-                                                  .authenticated = false,
-                                                  .body = std::nullopt,
-                                                  .extraHeaders = std::nullopt});
+        RequestOptions options;
+        options.authenticated = false;
+        answer = co_await _request(QStringLiteral("/health"), std::move(options));
     } catch (...) {
         failed = true;
     }

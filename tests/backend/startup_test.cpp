@@ -1,0 +1,83 @@
+#include "shell/home_page.h"
+#include "shell/home_page_state.h"
+#include "test_backend.h"
+#include "test_platform.h"
+
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace yvn;
+using namespace yvn::test;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void loadingScreenStaysUntilStartupEnds() {
+        TestPlatform platform;
+        TestBackend backend;
+        QVERIFY(backend.start());
+        backend.on("GET", "/api/health",
+                   Reply::json(QJsonObject{{"ok", true}, {"schema_version", 16}}).after(500));
+        LaunchAddress launch(backend.baseUrl());
+        HomePage page;
+        page.resize(1000, 700);
+        page.show();
+        auto* stack = page.findChild<QStackedWidget*>();
+        QVERIFY(stack);
+        QTRY_COMPARE(backend.countOf("/api/health"), 1);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("loadingScreen"));
+        // A token that appears before the sequence ends changes nothing on screen.
+        page.state()->_token = QStringLiteral("early");
+        page.state()->_scheduleRefresh();
+        QTest::qWait(100);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("loadingScreen"));
+        QTRY_VERIFY(!page.state()->_booting);
+        QTRY_VERIFY(stack->currentWidget()->objectName() != QStringLiteral("loadingScreen"));
+
+        // The first request is the unauthenticated health check with the JSON content type.
+        const RecordedRequest first = backend.requests().value(0);
+        QCOMPARE(first.method, QByteArray("GET"));
+        QCOMPARE(first.path, QStringLiteral("/api/health"));
+        QCOMPARE(first.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY(first.header("authorization").isEmpty());
+        QCOMPARE(page.state()->_apiRoot->text(), backend.baseUrl());
+    }
+
+    void savedAddressAndCityApplyAtStart() {
+        TestPlatform platform;
+        TestBackend backend;
+        QVERIFY(backend.start());
+        backend.serveHealth(16);
+        platform.presetPreference("yvn_api_base_url", backend.baseUrl() + "///");
+        platform.presetPreference("yvn_city", "随州");
+        HomePageState state;
+        QTRY_VERIFY(!state._booting);
+        QCOMPARE(state._apiRoot->text(), backend.baseUrl());
+        QCOMPARE(state._region, QStringLiteral("随州"));
+        QCOMPARE(state._connectionStatus, QStringLiteral("已连接"));
+    }
+
+    void unreachableServerStillEndsStartup() {
+        TestPlatform platform;
+        LaunchAddress launch(QStringLiteral("http://127.0.0.1:1"));
+        HomePageState state;
+        QTRY_VERIFY_WITH_TIMEOUT(!state._booting, 10000);
+        QCOMPARE(state._connectionStatus, QStringLiteral("暂时无法连接服务，请稍后重试"));
+    }
+
+    void disposalStopsTimers() {
+        TestPlatform platform;
+        LaunchAddress launch(QStringLiteral("http://127.0.0.1:1"));
+        auto* state = new HomePageState;
+        state->_reconnectTimer = new QTimer(state);
+        state->_reconnectTimer->start(10);
+        QPointer<QTimer> poll = state->_pollTimer;
+        QPointer<QTimer> reconnect = state->_reconnectTimer;
+        delete state;
+        QVERIFY(!poll);
+        QVERIFY(!reconnect);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

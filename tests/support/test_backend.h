@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace yvn::test {
+
+// One request as the backend received it.
+struct RecordedRequest {
+    QByteArray method;
+    QString target;                        // path with query, e.g. "/api/services?limit=100"
+    QString path;                          // without the query
+    QString query;                         // without the "?"
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    QJsonObject json() const;
+};
+
+// What the backend answers to one request.
+struct Reply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json; charset=utf-8";
+    int delayMs = 0;
+    bool drop = false; // close the connection without answering
+
+    static Reply json(const QJsonValue& value, int status = 200);
+    static Reply raw(QByteArray bytes, int status = 200);
+    static Reply empty(int status = 204);
+    static Reply error(int status, const QString& message);
+    static Reply dropped();
+    Reply after(int milliseconds) const;
+};
+
+using Handler = std::function<Reply(const RecordedRequest&)>;
+
+// A real HTTP/1.1 and WebSocket server on 127.0.0.1 with an ephemeral port, scripted per
+// test. Routes match the method and the path without its query; unmatched requests get
+// 404. Every request and every WebSocket frame is recorded.
+class TestBackend : public QObject {
+    Q_OBJECT
+public:
+    explicit TestBackend(QObject* parent = nullptr);
+    ~TestBackend() override;
+
+    bool start();
+    quint16 port() const;
+    QString baseUrl() const; // "http://127.0.0.1:<port>"
+
+    void on(const QByteArray& method, const QString& path, Reply reply);
+    void on(const QByteArray& method, const QString& path, Handler handler);
+    void remove(const QByteArray& method, const QString& path);
+    // "/api/health" answering ok and the given schema version.
+    void serveHealth(const QJsonValue& schemaVersion = 16, bool ok = true);
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    QList<RecordedRequest> requestsTo(const QString& path) const;
+    int countOf(const QString& path) const { return requestsTo(path).size(); }
+    void clearRequests() { m_requests.clear(); }
+
+    // WebSocket at "/ws": accepted only with "authorization: Bearer <token>" when a token
+    // is required; otherwise answered 401.
+    void requireWebSocketToken(const QString& token) { m_wsToken = token; }
+    void sendFrame(const QJsonObject& frame);
+    void closeWebSockets();
+    QList<QJsonObject> receivedFrames() const { return m_frames; }
+    QList<RecordedRequest> webSocketHandshakes() const { return m_handshakes; }
+    int openWebSockets() const;
+
+signals:
+    void requestReceived(const QString& path);
+    void webSocketConnected();
+    void frameReceived(const QJsonObject& frame);
+
+private:
+    void accept();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const RecordedRequest& request);
+    void upgrade(QTcpSocket* socket, const RecordedRequest& handshake);
+
+    QTcpServer* m_server;
+    QWebSocketServer* m_wsServer;
+    QHash<QString, Handler> m_routes; // "METHOD path"
+    QList<RecordedRequest> m_requests;
+    QList<RecordedRequest> m_handshakes;
+    QList<QJsonObject> m_frames;
+    QList<QPointer<QWebSocket>> m_sockets;
+    QString m_wsToken;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace yvn::test
