@@ -210,9 +210,33 @@ public:
     QCoro::Task<> _poll();
 
     // ---- Service hall and content ------------------------------------------------------
-    QCoro::Task<> _loadServices();
-    QCoro::Task<> _loadContent();
+    // Options of the services and policy loads; omitted filters keep the ones in force.
+    struct ListLoad {
+        std::optional<QString> query;
+        std::optional<QString> category;
+        bool more;
+        static ListLoad withQuery(QString text) { return {std::move(text), std::nullopt, false}; }
+        static ListLoad withCategory(QString name) { return {std::nullopt, std::move(name), false}; }
+        static ListLoad nextPage() { return {std::nullopt, std::nullopt, true}; }
+    };
+    QCoro::Task<> _loadServices(ListLoad options = {});
+    QCoro::Task<> _loadContent(ListLoad options = {});
     QCoro::Task<> _showCityPicker();
+    QCoro::Task<> _showServiceCategories();
+    // `below` is the page the institution is opened over; `closeParent` closes it too when
+    // the user leaves towards a conversation or the login.
+    QCoro::Task<> _showInstitution(JsonList services, bool closeParent = false,
+                                   QWidget* below = nullptr);
+    QWidget* _serviceCard(const QJsonObject& service, std::function<void()> beforeAction);
+    static QString _serviceRegionLabel(const QJsonObject& record);
+    QCoro::Task<JsonList> _policyServiceDirectory(QString provider = {}, bool local = true);
+    QWidget* _policyCard(const QJsonObject& item);
+    QCoro::Task<> _showArticle(QJsonObject item);
+    QCoro::Task<> _openPolicySource(QString url);
+    QCoro::Task<> _showPolicyReminders();
+    QCoro::Task<> _policyReminderSettings();
+    // Where "咨询报价" hands over to the conversations.
+    void _consultInstitution(const QString& username);
 
     // ---- Conversations and chat --------------------------------------------------------
 
