@@ -1,26 +1,60 @@
-// Minimal host until the desktop host lands.
+// yorvane_client: the desktop host. Opens the main window, runs the application library
+// from the "data" folder beside the program inside it, and ends when the window closes.
+#include "command_line.h"
+#include "engine_project.h"
+#include "host_report.h"
+#include "host_window.h"
+
 #include <QApplication>
-#include <QDir>
-#include <QLibrary>
-#include <QWidget>
-#include <cstdio>
+#include <QPalette>
+
+#if defined(Q_OS_WIN)
+#include "windows/windows_host.h"
+#endif
+
+namespace {
+
+// The colour scheme the desktop handed Qt: dark when the window text is lighter than the
+// window. Read before the application installs its own palette.
+std::optional<bool> desktopPrefersDark(const QPalette& palette) {
+    const int window = palette.color(QPalette::Window).lightness();
+    const int text = palette.color(QPalette::WindowText).lightness();
+    if (window == text)
+        return std::nullopt;
+    return window < text;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QLibrary library(
-        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
-    using CreateRootView = QWidget* (*)(const QStringList*);
-    auto create = reinterpret_cast<CreateRootView>(library.resolve("yvnCreateRootView"));
-    const QStringList arguments = application.arguments().mid(1);
-    QWidget* view = create ? create(&arguments) : nullptr;
-    if (!view) {
-        std::fputs("Failed to create view controller.\n", stderr);
+    using namespace yvn::host;
+#if defined(Q_OS_WIN)
+    win::attachConsole();
+    win::initializeComApartment();
+    const std::vector<std::string> arguments = win::commandLineArguments();
+#else
+    const std::vector<std::string> arguments = posixArguments(argc, argv);
+#endif
+
+    // Qt sees the program path only: every argument belongs to the application.
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    // Only the main window ends the program; a dialog closing first must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    TopLevelWindow::setDesktopPrefersDark(desktopPrefersDark(QGuiApplication::palette()));
+
+    const EngineProject project = engineProjectFor(QStringLiteral("data"), toStringList(arguments));
+    auto window = std::make_unique<HostWindow>(project, QCoreApplication::applicationDirPath());
+    HostReport::attachIfRequested(window.get());
+    if (!window->createWindow(QStringLiteral("Pellarin"), QPoint(10, 10), QSize(1280, 720))) {
+        window.reset();
         return 1;
     }
-    view->setWindowTitle(QStringLiteral("Pellarin"));
-    view->resize(1280, 720);
-    view->show();
-    const int code = application.exec();
-    delete view;
+    window->setQuitOnClose(true);
+    const int code = QApplication::exec();
+#if defined(Q_OS_WIN)
+    win::uninitializeCom();
+#endif
+    window.reset();
     return code;
 }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "dpi_scaling.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace yvn::host {
+
+// The program's top-level window: placed in logical pixels on the monitor nearest its
+// origin, created hidden, holding one content widget over its whole client area, following
+// the system's light or dark title bar, and ending the program when closed if asked to.
+class TopLevelWindow : public QWidget {
+    Q_OBJECT
+public:
+    TopLevelWindow();
+    ~TopLevelWindow() override;
+
+    // Creates the native window, hidden. False when it cannot be made or onCreated() refuses.
+    bool createWindow(const QString& title, QPoint origin, QSize size);
+    // Shows the window in its normal state; gives whether it was visible before.
+    bool showWindow();
+    // Runs onDestroying() and closes the native window.
+    void destroyWindow();
+    // Makes `content` the only child, covering the client area, with the keyboard focus.
+    void attachContent(QWidget* content);
+    QRect clientArea() const;
+    void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
+
+    bool isCreated() const { return m_created; }
+    // What creation computed, for diagnostics: the monitor's DPI and the physical placement.
+    unsigned creationDpi() const { return m_dpi; }
+    PhysicalRect physicalPlacement() const { return m_physical; }
+    // Whether the title bar was last set dark; none when the system tells no preference.
+    std::optional<bool> darkTitleBar() const { return m_darkTitleBar; }
+    // The window's geometry as the window system holds it, where it can be asked.
+    std::optional<PhysicalRect> nativeGeometry() const;
+
+    // The desktop's colour scheme as Qt reported it before the application set its own
+    // palette (none when unknown). Used where the system has no setting of its own.
+    static void setDesktopPrefersDark(std::optional<bool> dark);
+    static std::optional<bool> desktopPrefersDark();
+
+signals:
+    void themeApplied();
+
+protected:
+    virtual bool onCreated() { return true; }
+    virtual void onDestroying() {}
+    void applySystemTheme();
+
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void placeNatively();
+
+    QPointer<QWidget> m_content;
+    bool m_quitOnClose = false;
+    bool m_created = false;
+    unsigned m_dpi = kBaseDpi;
+    PhysicalRect m_physical;
+    std::optional<bool> m_darkTitleBar;
+};
+
+// The DPI of the monitor nearest to a point given in logical pixels.
+unsigned dpiNearest(QPoint logicalPoint);
+
+} // namespace yvn::host

@@ -1,0 +1,81 @@
+#include "view_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace yvn::host {
+
+namespace {
+
+using CreateRootView = QWidget* (*)(const QStringList*);
+
+constexpr const char* kDefaultEntry = "yvnCreateRootView";
+constexpr const char* kRegisterEntry = "yvnRegisterComponent";
+
+} // namespace
+
+const QStringList& ViewController::componentNames() {
+    static const QStringList names{QStringLiteral("audio_player"),
+                                   QStringLiteral("file_dialogs"),
+                                   QStringLiteral("secure_credential_store"),
+                                   QStringLiteral("location"),
+                                   QStringLiteral("audio_recorder"),
+                                   QStringLiteral("url_launcher")};
+    return names;
+}
+
+std::unique_ptr<ViewController> ViewController::create(const EngineProject& project,
+                                                       const QString& programDirectory,
+                                                       QString* error) {
+    std::unique_ptr<ViewController> controller(new ViewController);
+    const QString path =
+        QDir(programDirectory).absoluteFilePath(QDir::fromNativeSeparators(project.libraryPath));
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("%1 does not exist").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    // The full file name, so QLibrary never tries other names beside the one we ship.
+    controller->m_library = std::make_unique<QLibrary>(path);
+    if (!controller->m_library->load()) {
+        *error = controller->m_library->errorString();
+        return nullptr;
+    }
+    const QByteArray entry =
+        project.entryPoint.isEmpty() ? QByteArray(kDefaultEntry) : project.entryPoint.toUtf8();
+    auto create = reinterpret_cast<CreateRootView>(controller->m_library->resolve(entry));
+    controller->m_register =
+        reinterpret_cast<RegisterComponent>(controller->m_library->resolve(kRegisterEntry));
+    if (!create || !controller->m_register) {
+        *error = QStringLiteral("%1 lacks %2 or %3")
+                     .arg(QDir::toNativeSeparators(path), QString::fromUtf8(entry),
+                          QString::fromUtf8(kRegisterEntry));
+        return nullptr;
+    }
+    // Components come before the view: the application may reach for them while it builds.
+    const QStringList unknown = controller->registerComponents();
+    if (!unknown.isEmpty())
+        qWarning("Components not known to the application: %s",
+                 qPrintable(unknown.join(QLatin1String(", "))));
+    controller->m_view = create(&project.arguments);
+    if (!controller->m_view) {
+        *error = QStringLiteral("the application built no view");
+        return nullptr;
+    }
+    return controller;
+}
+
+ViewController::~ViewController() {
+    // The library stays loaded: objects it made may still be referenced by Qt until exit.
+    delete m_view.data();
+}
+
+QStringList ViewController::registerComponents() {
+    QStringList unknown;
+    for (const QString& name : componentNames()) {
+        if (!m_register(name.toUtf8().constData()))
+            unknown.append(name);
+    }
+    return unknown;
+}
+
+} // namespace yvn::host

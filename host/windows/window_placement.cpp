@@ -1,0 +1,25 @@
+#include "windows_host.h"
+
+#include <windows.h>
+
+#include <shellscalingapi.h>
+
+namespace yvn::host::win {
+
+unsigned dpiForNearestMonitor(int x, int y) {
+    const POINT point{x, y};
+    HMONITOR monitor = ::MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    if (!monitor || FAILED(::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpiX, &dpiY)) ||
+        dpiX == 0)
+        return 96;
+    return dpiX;
+}
+
+bool placeWindow(void* window, int x, int y, int width, int height) {
+    return ::SetWindowPos(static_cast<HWND>(window), nullptr, x, y, width, height,
+                          SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+} // namespace yvn::host::win

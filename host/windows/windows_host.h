@@ -1,0 +1,37 @@
+#pragma once
+
+// The Windows side of the host, kept free of Qt so it builds against the Windows headers
+// alone. Window handles travel as void* (HWND) and messages as a pointer to MSG.
+
+#include <string>
+#include <vector>
+
+namespace yvn::host::win {
+
+// Attaches to the console of the parent process; without one, and only under a debugger,
+// opens a console of its own for standard output and error.
+void attachConsole();
+
+// Makes this thread a single-threaded COM apartment, as the shell dialogs and media
+// components expect.
+bool initializeComApartment();
+void uninitializeCom();
+
+// The command line after the program path, split the Windows way, each argument as strict
+// UTF-8 (at most 32767 UTF-16 units of it); an invalid or empty argument is an empty string.
+std::vector<std::string> commandLineArguments();
+
+// The DPI of the monitor nearest to the given point (96 when it cannot be told).
+unsigned dpiForNearestMonitor(int x, int y);
+
+// Moves and sizes the outer frame of a window, in physical pixels.
+bool placeWindow(void* window, int x, int y, int width, int height);
+
+enum class TitleBarTheme { Unchanged, Light, Dark };
+// Follows "AppsUseLightTheme" of the current user with the immersive dark title bar.
+TitleBarTheme applySystemTheme(void* window);
+
+enum class HostMessage { Other, ColourisationChanged, FontChanged };
+HostMessage classifyMessage(const void* message);
+
+} // namespace yvn::host::win
