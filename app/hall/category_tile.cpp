@@ -1,0 +1,74 @@
+#include "hall/category_tile.h"
+
+#include "hall/elided_label.h"
+#include "hall/hall_icons.h"
+
+#include <QPainter>
+
+namespace yvn {
+
+CategoryTile::CategoryTile(QString label, HallIcon icon, HallAccent accent, QWidget* parent)
+    : QAbstractButton(parent), m_label(std::move(label)), m_icon(icon), m_accent(accent) {
+    setCheckable(true);
+    setText(m_label);
+    setAccessibleName(m_label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CategoryTile::setSelected(bool selected) {
+    if (isChecked() != selected) {
+        setChecked(selected);
+        update();
+    }
+}
+
+void CategoryTile::setLabelLines(int lines) {
+    if (lines != m_labelLines) {
+        m_labelLines = lines;
+        update();
+    }
+}
+
+void CategoryTile::setScale(double scale) {
+    if (scale != m_scale) {
+        m_scale = scale;
+        update();
+    }
+}
+
+QSize CategoryTile::sizeHint() const {
+    return QSize(76, qRound(86 * m_scale));
+}
+
+void CategoryTile::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = accentColor(m_accent);
+    const QRectF box((width() - 46) / 2.0, 6, 46, 46);
+    painter.setPen(isChecked() ? QPen(accent, 1.4) : Qt::NoPen);
+    painter.setBrush(accentTint(m_accent));
+    painter.drawRoundedRect(box, 12, 12);
+    paintHallIcon(painter, m_icon, QRectF(box.center() - QPointF(14, 14), QSizeF(28, 28)), accent);
+    if (hasFocus()) {
+        painter.setPen(QPen(accent, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+
+    QFont font = this->font();
+    font.setPointSizeF(13 * m_scale);
+    font.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
+    painter.setFont(font);
+    painter.setPen(isChecked() ? accent : QColor(0x44, 0x4B, 0x55));
+    const QRectF labelArea(2, box.bottom() + 6, width() - 4, height() - box.bottom() - 6);
+    const qreal spacing = QFontMetricsF(font).lineSpacing();
+    qreal y = labelArea.top();
+    for (const QString& line : elidedLines(m_label, font, labelArea.width(), m_labelLines)) {
+        painter.drawText(QRectF(labelArea.left(), y, labelArea.width(), spacing),
+                         Qt::AlignHCenter | Qt::AlignTop, line);
+        y += spacing;
+    }
+}
+
+} // namespace yvn

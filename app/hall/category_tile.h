@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app_export.h"
+#include "hall/hall_vocabulary.h"
+
+#include <QAbstractButton>
+
+namespace yvn {
+
+// One tile of the category grid: a tinted box with the glyph and the label below. The
+// selected state is shown, and exposed to accessibility, as the button's checked state.
+class YVN_APP_EXPORT CategoryTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    CategoryTile(QString label, HallIcon icon, HallAccent accent, QWidget* parent = nullptr);
+
+    QString label() const { return m_label; }
+    void setSelected(bool selected);
+    bool isSelected() const { return isChecked(); }
+    void setLabelLines(int lines);
+    void setScale(double scale);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override {} // only the owner decides the selection
+
+private:
+    QString m_label;
+    HallIcon m_icon;
+    HallAccent m_accent;
+    int m_labelLines = 1;
+    double m_scale = 1.0;
+};
+
+} // namespace yvn

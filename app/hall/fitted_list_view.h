@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QListView>
+
+namespace yvn {
+
+// A list of uniform rows that is as tall as all its rows, so that it scrolls with the page
+// around it. Only the rows in view are painted, and added rows are laid out without
+// touching the others.
+class YVN_APP_EXPORT FittedListView : public QListView {
+    Q_OBJECT
+public:
+    explicit FittedListView(QWidget* parent = nullptr);
+    void setModel(QAbstractItemModel* model) override;
+    // Re-reads the row height from the delegate (after a change of the row layout).
+    void refit();
+
+signals:
+    // A row was clicked or activated from the keyboard (once, whatever the style).
+    void rowChosen(const QModelIndex& index);
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    int m_rowHeight = 0;
+};
+
+} // namespace yvn

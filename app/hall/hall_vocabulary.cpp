@@ -1,0 +1,77 @@
+#include "hall/hall_vocabulary.h"
+
+namespace yvn {
+
+QColor accentColor(HallAccent accent) {
+    switch (accent) {
+    case HallAccent::Green:
+        return QColor(0x26, 0x86, 0x6A);
+    case HallAccent::Amber:
+        return QColor(0xBD, 0x7A, 0x21);
+    case HallAccent::Blue:
+        break;
+    }
+    return QColor(0x24, 0x68, 0xE8);
+}
+
+QColor accentTint(HallAccent accent) {
+    switch (accent) {
+    case HallAccent::Green:
+        return QColor(0xEA, 0xF7, 0xF0);
+    case HallAccent::Amber:
+        return QColor(0xFF, 0xF3, 0xE4);
+    case HallAccent::Blue:
+        break;
+    }
+    return QColor(0xED, 0xF3, 0xFF);
+}
+
+const QList<HallCategory>& hallCategories() {
+    static const QList<HallCategory> categories{
+        {QStringLiteral("工商代办"), HallIcon::Building, HallAccent::Blue},
+        {QStringLiteral("代理记账"), HallIcon::Calculator, HallAccent::Green},
+        {QStringLiteral("商标专利"), HallIcon::Award, HallAccent::Amber},
+        {QStringLiteral("项目申报"), HallIcon::Assignment, HallAccent::Blue},
+        {QStringLiteral("企业管理"), HallIcon::People, HallAccent::Green},
+        {QStringLiteral("税务咨询"), HallIcon::Receipt, HallAccent::Amber},
+        {QStringLiteral("审计服务"), HallIcon::DocumentTick, HallAccent::Blue},
+        {QStringLiteral("法律服务"), HallIcon::Scale, HallAccent::Green},
+    };
+    return categories;
+}
+
+const QStringList& allServiceCategories() {
+    static const QStringList categories{
+        QStringLiteral("工商代办"), QStringLiteral("代理记账"), QStringLiteral("商标专利"),
+        QStringLiteral("资产评估"), QStringLiteral("法律服务"), QStringLiteral("项目申报"),
+        QStringLiteral("企业管理"), QStringLiteral("税务咨询"), QStringLiteral("审计服务"),
+        QStringLiteral("上市辅导"), QStringLiteral("天使投资"), QStringLiteral("建筑设计"),
+        QStringLiteral("工程监管"), QStringLiteral("工程造价"), QStringLiteral("文化经纪"),
+        QStringLiteral("文化传播"), QStringLiteral("演出礼仪"), QStringLiteral("体育经纪"),
+        QStringLiteral("教育咨询"), QStringLiteral("出国留学"), QStringLiteral("广告设计"),
+        QStringLiteral("广告传播"), QStringLiteral("招标代理"), QStringLiteral("保险代理"),
+        QStringLiteral("其他服务"), QStringLiteral("贷款"),     QStringLiteral("担保"),
+        QStringLiteral("资质类"),
+    };
+    return categories;
+}
+
+const QStringList& policyCategories() {
+    static const QStringList categories{
+        QStringLiteral("招考录用"), QStringLiteral("政府采购"), QStringLiteral("项目申报"),
+        QStringLiteral("通知公告"), QStringLiteral("工信"),     QStringLiteral("科技"),
+        QStringLiteral("财税"),
+    };
+    return categories;
+}
+
+const QStringList& cityChoices() {
+    static const QStringList cities{
+        QStringLiteral("全国"), QStringLiteral("北京"), QStringLiteral("上海"),
+        QStringLiteral("广州"), QStringLiteral("深圳"), QStringLiteral("杭州"),
+        QStringLiteral("武汉"), QStringLiteral("成都"), QStringLiteral("随州"),
+    };
+    return cities;
+}
+
+} // namespace yvn

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace yvn {
+
+// Small vector glyphs drawn by HallIcons; the hall needs no image files.
+enum class HallIcon {
+    Apps,
+    Building,
+    Calculator,
+    Award,
+    Assignment,
+    People,
+    Receipt,
+    DocumentTick,
+    Scale,
+    Grid,
+    Storefront,
+    Article,
+    Pin,
+    Search,
+    Bell,
+    Chevron,
+    Lock,
+    ExternalLink,
+    Target,
+    Chat,
+    Person,
+};
+
+enum class HallAccent { Blue, Green, Amber };
+
+YVN_APP_EXPORT QColor accentColor(HallAccent accent);
+YVN_APP_EXPORT QColor accentTint(HallAccent accent);
+
+struct HallCategory {
+    QString name;
+    HallIcon icon;
+    HallAccent accent;
+};
+
+// The eight categories of the home grid, in grid order.
+YVN_APP_EXPORT const QList<HallCategory>& hallCategories();
+// The 28 categories of the all-categories dialog, in dialog order.
+YVN_APP_EXPORT const QStringList& allServiceCategories();
+// Chips of the policy page after "全部".
+YVN_APP_EXPORT const QStringList& policyCategories();
+// Quick choices of the city dialog.
+YVN_APP_EXPORT const QStringList& cityChoices();
+
+inline const QString kWholeCountry = QStringLiteral("全国");
+
+} // namespace yvn

@@ -1,0 +1,69 @@
+#include "hall/institution_card_delegate.h"
+
+#include "hall/elided_label.h"
+#include "hall/hall_icons.h"
+#include "hall/institution_group_model.h"
+#include "shell/theme.h"
+
+#include <QPainter>
+
+namespace yvn {
+
+namespace {
+constexpr int kMargin = 4;
+constexpr int kPadding = 12;
+constexpr int kAvatar = 40;
+} // namespace
+
+QSize InstitutionCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    const QFontMetrics title(theme::font(theme::TextStyle::TitleMedium));
+    const QFontMetrics small(theme::font(theme::TextStyle::BodySmall));
+    return QSize(320,
+                 2 * kMargin + 2 * kPadding + title.lineSpacing() + 4 + 2 * small.lineSpacing());
+}
+
+void InstitutionCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(0, kMargin, 0, -kMargin);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(hovered ? theme::kPrimaryContainer : theme::kCard);
+    painter->drawRoundedRect(card, 12, 12);
+
+    const QRectF avatar(card.left() + kPadding, card.center().y() - kAvatar / 2.0, kAvatar,
+                        kAvatar);
+    painter->setBrush(QColor(0xE3, 0xEF, 0xFF));
+    painter->drawEllipse(avatar);
+    paintHallIcon(*painter, HallIcon::Building, avatar.adjusted(9, 9, -9, -9), theme::kPrimary);
+    paintHallIcon(*painter, HallIcon::Chevron,
+                  QRectF(card.right() - kPadding - 18, card.center().y() - 9, 18, 18),
+                  theme::kMutedText);
+
+    const qreal textLeft = avatar.right() + 12;
+    const qreal textWidth = card.right() - kPadding - 24 - textLeft;
+    const QFont titleFont = theme::font(theme::TextStyle::TitleMedium);
+    const QFont smallFont = theme::font(theme::TextStyle::BodySmall);
+    const QFontMetricsF titleMetrics(titleFont);
+    qreal y = card.top() + kPadding;
+    painter->setFont(titleFont);
+    painter->setPen(theme::kText);
+    painter->drawText(
+        QRectF(textLeft, y, textWidth, titleMetrics.lineSpacing()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+    y += titleMetrics.lineSpacing() + 4;
+    painter->setFont(smallFont);
+    painter->setPen(theme::kMutedText);
+    const qreal smallSpacing = QFontMetricsF(smallFont).lineSpacing();
+    const QString subtitle = index.data(InstitutionGroupModel::SubtitleRole).toString();
+    for (const QString& line : elidedLines(subtitle, smallFont, textWidth, 2)) {
+        painter->drawText(QRectF(textLeft, y, textWidth, smallSpacing),
+                          Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += smallSpacing;
+    }
+    painter->restore();
+}
+
+} // namespace yvn

@@ -1,0 +1,36 @@
+#include "hall/pull_refresh.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QWheelEvent>
+
+namespace yvn {
+
+PullRefresh::PullRefresh(QScrollArea* area, std::function<void()> refresh)
+    : QObject(area), m_area(area), m_refresh(std::move(refresh)) {
+    area->viewport()->installEventFilter(this);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), area);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &PullRefresh::trigger);
+}
+
+bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QScrollBar* bar = m_area->verticalScrollBar();
+        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+            trigger();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PullRefresh::trigger() {
+    if (m_last.isValid() && m_last.elapsed() < 1000)
+        return;
+    m_last.start();
+    if (m_refresh)
+        m_refresh();
+}
+
+} // namespace yvn

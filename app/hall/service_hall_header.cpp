@@ -1,0 +1,113 @@
+#include "hall/service_hall_header.h"
+
+#include "hall/hall_icons.h"
+#include "hall/service_categories_grid.h"
+#include "shell/theme.h"
+#include "ui/text_controller.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
+                                     TextController* searchController,
+                                     std::function<void()> onCityTap,
+                                     std::function<void()> onMoreCategories,
+                                     std::function<void(const QString&)> onSearch,
+                                     std::function<void(const QString&)> onCategorySelected,
+                                     QWidget* parent)
+    : QWidget(parent), m_city(new QPushButton(this)), m_search(new QLineEdit(this)),
+      m_grid(new ServiceCategoriesGrid(std::move(selectedCategory), std::move(onCategorySelected),
+                                       std::move(onMoreCategories), this)) {
+    setObjectName(QStringLiteral("serviceHallHeader"));
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("hallHeaderPanel"));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#hallHeaderPanel { background: #e3efff; border-radius: 16px; }"));
+
+    m_city->setObjectName(QStringLiteral("hallCityButton"));
+    m_city->setProperty("flat", true);
+    m_city->setIcon(hallIcon(HallIcon::Pin, theme::kPrimary));
+    m_city->setCursor(Qt::PointingHandCursor);
+    m_city->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_city->setStyleSheet(QStringLiteral("text-align: left;"));
+    connect(m_city, &QPushButton::clicked, this, [tap = std::move(onCityTap)] {
+        if (tap)
+            tap();
+    });
+
+    auto* title = new QLabel(QStringLiteral("服务大厅"), panel);
+    title->setObjectName(QStringLiteral("hallTitle"));
+    QFont titleFont = theme::font(theme::TextStyle::BodyMedium);
+    titleFont.setPointSizeF(16);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_city, 1);
+    top->addWidget(title, 0);
+
+    m_search->setObjectName(QStringLiteral("hallSearchField"));
+    m_search->setAccessibleName(QStringLiteral("搜索机构、服务"));
+    m_search->setPlaceholderText(QStringLiteral("搜索机构、服务"));
+    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->setStyleSheet(QStringLiteral(
+        "QLineEdit#hallSearchField { background: #ffffff; border: none; border-radius: 22px;"
+        " padding: 10px 96px 10px 8px; }"));
+    if (searchController)
+        TextController::bind(m_search, searchController);
+
+    auto* searchButton = new QPushButton(QStringLiteral("搜索"), m_search);
+    searchButton->setObjectName(QStringLiteral("hallSearchButton"));
+    searchButton->setAccessibleName(QStringLiteral("搜索"));
+    searchButton->setProperty("filled", true);
+    searchButton->setCursor(Qt::PointingHandCursor);
+    auto* searchRow = new QHBoxLayout(m_search);
+    searchRow->setContentsMargins(0, 4, 4, 4);
+    searchRow->addStretch();
+    searchRow->addWidget(searchButton);
+
+    auto search = std::make_shared<std::function<void(const QString&)>>(std::move(onSearch));
+    connect(searchButton, &QPushButton::clicked, this, [this, search] {
+        if (*search)
+            (*search)(m_search->text());
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this, search] {
+        if (*search)
+            (*search)(m_search->text());
+    });
+
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 8, 12, 12);
+    panelLayout->setSpacing(8);
+    panelLayout->addLayout(top);
+    panelLayout->addWidget(m_search);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(panel);
+    layout->addWidget(m_grid);
+
+    setCityText(cityText);
+}
+
+void ServiceHallHeader::setCityText(const QString& city) {
+    m_cityText = city;
+    const QString label = city + QStringLiteral(" ›");
+    m_city->setText(label);
+    m_city->setAccessibleName(label);
+    m_city->setToolTip(label);
+}
+
+void ServiceHallHeader::setSelectedCategory(const QString& category) {
+    m_grid->setSelectedCategory(category);
+}
+
+} // namespace yvn

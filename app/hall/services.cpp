@@ -1,0 +1,90 @@
+// Loading the service hall: the paged services list and the whole service directory.
+#include "backend/http_json.h"
+#include "backend/request_errors.h"
+#include "hall/hall_vocabulary.h"
+#include "hall/record_lists.h"
+#include "shell/home_page_state.h"
+
+namespace yvn {
+
+namespace {
+constexpr int kServicesPage = 100;
+} // namespace
+
+QCoro::Task<> HomePageState::_loadServices(ListLoad options) {
+    if (options.query)
+        _servicesQuery = options.query->trimmed();
+    if (options.category)
+        _serviceCategory = *options.category;
+    const int seq = ++_servicesRequestSeq;
+    const int offset = options.more ? static_cast<int>(_services.size()) : 0;
+    _update([this] {
+        _servicesLoading = true;
+        _servicesError.reset();
+    });
+
+    QueryPairs query{{QStringLiteral("limit"), QString::number(kServicesPage)},
+                     {QStringLiteral("offset"), QString::number(offset)}};
+    if (!_servicesQuery.isEmpty())
+        query.append({QStringLiteral("q"), _servicesQuery});
+    if (!_serviceCategory.isEmpty())
+        query.append({QStringLiteral("category"), _serviceCategory});
+    if (_region != kWholeCountry)
+        query.append({QStringLiteral("region"), _region});
+
+    auto alive = _alive();
+    try {
+        RequestOptions request;
+        request.authenticated = false;
+        const QJsonValue answer =
+            co_await _request(QStringLiteral("/services?") + encodeQuery(query), request);
+        if (!alive || seq != _servicesRequestSeq)
+            co_return;
+        const JsonList page = recordsOf(answer);
+        _update([&] {
+            if (options.more)
+                appendNewById(_services, page);
+            else
+                _services = page;
+            _servicesHasMore = page.size() == kServicesPage;
+        });
+    } catch (...) {
+        if (!alive || seq != _servicesRequestSeq)
+            co_return;
+        _update([this] { _servicesError = QStringLiteral("机构加载失败，请检查网络后重试。"); });
+    }
+    _update([this] { _servicesLoading = false; });
+}
+
+QString HomePageState::_serviceRegionLabel(const QJsonObject& record) {
+    QStringList regions;
+    for (const QJsonValue& region : record.value(QStringLiteral("service_regions")).toArray())
+        regions.append(region.isString() ? region.toString() : region.toVariant().toString());
+    return regions.isEmpty() ? QStringLiteral("未填写") : regions.join(QStringLiteral("、"));
+}
+
+QCoro::Task<JsonList> HomePageState::_policyServiceDirectory(QString provider, bool local) {
+    const QString region = _region;
+    JsonList directory;
+    auto alive = _alive();
+    for (int offset = 0;; offset += kServicesPage) {
+        QueryPairs query{{QStringLiteral("limit"), QString::number(kServicesPage)},
+                         {QStringLiteral("offset"), QString::number(offset)}};
+        if (!provider.isEmpty())
+            query.append({QStringLiteral("provider"), provider});
+        if (local && region != kWholeCountry)
+            query.append({QStringLiteral("region"), region});
+        if (!alive)
+            throw SupersededRequest();
+        RequestOptions request;
+        request.authenticated = false;
+        const JsonList page = recordsOf(
+            co_await _request(QStringLiteral("/services?") + encodeQuery(query), request));
+        directory.append(page);
+        if (page.size() < kServicesPage)
+            break;
+    }
+    co_return directory;
+}
+
+} // namespace yvn

@@ -1,0 +1,165 @@
+#include "hall/services_view.h"
+
+#include "hall/fitted_list_view.h"
+#include "hall/hall_icons.h"
+#include "hall/hall_vocabulary.h"
+#include "hall/hall_widgets.h"
+#include "hall/institution_card_delegate.h"
+#include "hall/institution_group_model.h"
+#include "hall/pull_refresh.h"
+#include "hall/service_hall_header.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+#include "ui/list_failure_card.h"
+#include "ui/section_header.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+ServicesView::ServicesView(HomePageState& state, QWidget* parent)
+    : QScrollArea(parent), m_state(state), m_column(new QVBoxLayout), m_model(nullptr) {
+    setObjectName(QStringLiteral("servicesPage"));
+    setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("servicesContent"));
+    content->setLayout(m_column);
+    m_column->setSpacing(8);
+
+    auto alive = state._alive();
+    m_header = new ServiceHallHeader(
+        state._region, state._serviceCategory, state._search,
+        [alive] {
+            if (alive)
+                alive->_start(alive->_showCityPicker());
+        },
+        [alive] {
+            if (alive)
+                alive->_start(alive->_showServiceCategories());
+        },
+        [alive](const QString& text) {
+            if (alive)
+                alive->_start(alive->_loadServices(HomePageState::ListLoad::withQuery(text)));
+        },
+        [alive](const QString& name) {
+            if (alive)
+                alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
+        },
+        content);
+    m_section = sectionHeader(state, QStringLiteral("服务机构"), content);
+    m_progress = thinProgress(content, "servicesProgress");
+
+    m_empty = new QWidget(content);
+    m_empty->setObjectName(QStringLiteral("servicesEmpty"));
+    auto* emptyIcon = new QLabel(m_empty);
+    emptyIcon->setPixmap(hallIcon(HallIcon::Storefront, theme::kMutedText, 40).pixmap(40, 40));
+    auto* emptyText = new QLabel(QStringLiteral("暂无符合条件的机构"), m_empty);
+    emptyText->setObjectName(QStringLiteral("servicesEmptyText"));
+    m_emptyHint = new QLabel(QStringLiteral("可切换全国查看目录，并向机构确认服务范围。"), m_empty);
+    m_emptyHint->setObjectName(QStringLiteral("servicesEmptyHint"));
+    m_emptyHint->setWordWrap(true);
+    m_emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    auto* clear = new QPushButton(QStringLiteral("清除分类和搜索"), m_empty);
+    clear->setObjectName(QStringLiteral("servicesClearFilters"));
+    clear->setAccessibleName(clear->text());
+    clear->setProperty("flat", true);
+    connect(clear, &QPushButton::clicked, this, [alive] {
+        if (!alive)
+            return;
+        alive->_search->clear();
+        alive->_start(alive->_loadServices({QString(), QString(), false}));
+    });
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->setAlignment(Qt::AlignHCenter);
+    for (QWidget* w : {static_cast<QWidget*>(emptyIcon), static_cast<QWidget*>(emptyText),
+                       static_cast<QWidget*>(m_emptyHint), static_cast<QWidget*>(clear)})
+        emptyLayout->addWidget(w, 0, Qt::AlignHCenter);
+
+    m_model = new InstitutionGroupModel(this);
+    m_list = new FittedListView(content);
+    m_list->setObjectName(QStringLiteral("institutionList"));
+    m_list->setAccessibleName(QStringLiteral("服务机构"));
+    m_list->setItemDelegate(new InstitutionCardDelegate(m_list));
+    m_list->setModel(m_model);
+    connect(m_list, &FittedListView::rowChosen, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            m_state._start(m_state._showInstitution(m_model->group(index.row()).services));
+    });
+
+    m_more = new QPushButton(QStringLiteral("继续加载机构"), content);
+    m_more->setObjectName(QStringLiteral("servicesMoreButton"));
+    m_more->setAccessibleName(m_more->text());
+    m_more->setProperty("flat", true);
+    connect(m_more, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_loadServices(HomePageState::ListLoad::nextPage()));
+    });
+    m_footer = new QLabel(content);
+    m_footer->setObjectName(QStringLiteral("servicesFooter"));
+    m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+
+    m_column->addWidget(m_header);
+    m_column->addWidget(m_section);
+    m_column->addWidget(m_progress);
+    m_column->addWidget(m_empty);
+    m_column->addWidget(m_list);
+    m_column->addWidget(m_more, 0, Qt::AlignHCenter);
+    m_column->addWidget(m_footer, 0, Qt::AlignHCenter);
+    m_column->addStretch();
+    setWidget(content);
+
+    new PullRefresh(this, [alive] {
+        if (alive)
+            alive->_start(alive->_loadServices());
+    });
+    connect(&state, &HomePageState::changed, this, &ServicesView::refresh);
+    refresh();
+}
+
+void ServicesView::refresh() {
+    const HomePageState& s = m_state;
+    m_header->setCityText(s._region);
+    m_header->setSelectedCategory(s._serviceCategory);
+    m_section->setTitle(s._serviceCategory.isEmpty()
+                            ? QStringLiteral("服务机构")
+                            : s._serviceCategory + QStringLiteral(" · 服务机构"));
+    m_progress->setVisible(s._servicesLoading);
+
+    if (s._servicesError) {
+        const bool stale = !s._services.isEmpty();
+        if (!m_failure) {
+            auto alive = m_state._alive();
+            m_failure = m_state._listFailure(
+                *s._servicesError,
+                [alive] {
+                    if (alive)
+                        alive->_start(alive->_loadServices());
+                },
+                stale);
+            m_column->insertWidget(m_column->indexOf(m_progress) + 1, m_failure);
+        }
+        m_failure->setFailure(*s._servicesError, stale);
+        m_failure->show();
+    } else if (m_failure) {
+        m_failure->hide();
+    }
+
+    m_model->sync(s._services);
+    m_empty->setVisible(!s._servicesLoading && !s._servicesError && m_model->groupCount() == 0);
+    m_emptyHint->setVisible(s._region != kWholeCountry);
+    m_more->setVisible(s._servicesHasMore);
+    m_more->setEnabled(!s._servicesLoading);
+    m_footer->setVisible(!s._services.isEmpty());
+    m_footer->setText(QStringLiteral("已显示 %1 家机构 · %2 项服务")
+                          .arg(m_model->groupCount())
+                          .arg(s._services.size()));
+}
+
+QWidget* HomePageState::_servicesPage() {
+    return new ServicesView(*this);
+}
+
+} // namespace yvn
