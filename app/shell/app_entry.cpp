@@ -1,13 +1,23 @@
 #include "shell/app_entry.h"
 
+#include "look/appearance.h"
 #include "platform/standard_components.h"
+#include "shell/screenshot_option.h"
 #include "shell/theme.h"
 #include "shell/yorvane_app.h"
+
+#include <cstdio>
 
 namespace yvn {
 
 QWidget* createRootView() {
-    theme::applyToApplication(theme::kCard);
+    // The saved tint must be in force before the first frame. The preferences answer at
+    // once, so the restore has finished here; a slower store would re-apply the theme
+    // through the appearance's change signal when its answer arrives.
+    QCoro::Task<> restore = appAppearance().restore();
+    if (!restore.isReady())
+        std::fputs("The saved background is applied once the preferences answer.\n", stderr);
+    theme::applyToApplication(appAppearance().color());
     return new YorvaneApp;
 }
 
@@ -17,6 +27,17 @@ bool yvnRegisterComponent(const char* name) {
     return yvn::registerStandardComponent(QString::fromUtf8(name));
 }
 
-QWidget* yvnCreateRootView(const QStringList*) {
-    return yvn::createRootView();
+QWidget* yvnCreateRootView(const QStringList* arguments) {
+    QString error;
+    const QStringList args = arguments ? *arguments : QStringList();
+    const std::optional<yvn::ScreenshotRequest> screenshot =
+        yvn::parseScreenshotRequest(args, &error);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return nullptr;
+    }
+    QWidget* root = yvn::createRootView();
+    if (screenshot)
+        yvn::scheduleScreenshot(static_cast<yvn::YorvaneApp*>(root), *screenshot);
+    return root;
 }

@@ -32,6 +32,8 @@ class AudioPlayer;
 class AudioRecorder;
 class SecureSessionStore;
 class ListFailureCard;
+struct NavDestination;
+enum class FramePage : int;
 struct PendingAttachmentDownload;
 
 using JsonList = QList<QJsonObject>;
@@ -176,6 +178,16 @@ public:
     QWidget* _homePage();
     QWidget* _policiesPage();
     QWidget* _servicesPage();
+    // The destinations of the rail and the bottom bar, and the unread count of their badge.
+    QList<NavDestination> _destinations(int unreadCount) const;
+    int _unreadCount() const;
+    // Which page the frame shows for _navIndex.
+    FramePage _page() const;
+    // Pages of the parts of the workbench still to come; each replaces its builder.
+    QWidget* _conversationsPage();
+    QWidget* _profilePage();
+    QWidget* _providerPage();
+    QWidget* _staffPage();
 
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();

@@ -1,14 +1,135 @@
 #include "shell/page_frame.h"
 
-#include <QLabel>
+#include "shell/frame_page.h"
+#include "shell/guest_prompt.h"
+#include "shell/home_page_state.h"
+#include "shell/title_bar.h"
+#include "ui/nav_destination.h"
+#include "ui/navigation_bar.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace yvn {
 
-PageFrame::PageFrame(HomePageState&, QWidget* parent) : QWidget(parent) {
+PageFrame::PageFrame(HomePageState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_pages(new QStackedWidget) {
     setObjectName(QStringLiteral("pageFrame"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("首页"), this), 0, Qt::AlignCenter);
+
+    HomePageState* s = &m_state;
+    m_titleBar = new TitleBar({.city = [s] { s->_start(s->_showCityPicker()); },
+                               .login = [s] { s->_goToLogin(); },
+                               // The server settings dialog joins here.
+                               .settings = {}},
+                              this);
+
+    auto select = [s](int index) { s->_selectNav(index); };
+    m_rail = new NavigationBar(Qt::Vertical, select, this);
+    m_bottomBar = new NavigationBar(Qt::Horizontal, select, this);
+
+    // The content column: the page centred, at most 1080 wide, on the page background.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("frameContent"));
+    m_pages->setObjectName(QStringLiteral("framePages"));
+    m_pages->setMaximumWidth(kMaxContentWidth);
+    auto* centring = new QHBoxLayout(m_content);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->setSpacing(0);
+    centring->addStretch(0);
+    centring->addWidget(m_pages, 1);
+    centring->addStretch(0);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(m_rail);
+    body->addWidget(m_content, 1);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_titleBar);
+    column->addLayout(body, 1);
+    column->addWidget(m_bottomBar);
+
+    connect(&m_state, &HomePageState::changed, this, &PageFrame::refresh);
+    applyWidth(width());
+    refresh();
+}
+
+QWidget* PageFrame::currentPage() const {
+    return m_pages->currentWidget();
+}
+
+void PageFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void PageFrame::applyWidth(int width) {
+    const bool wide = width >= kWideFrom;
+    if (wide == m_wide && m_rail->isVisibleTo(this) == wide)
+        return;
+    m_wide = wide;
+    m_rail->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+}
+
+QWidget* PageFrame::pageFor(FramePage page) {
+    const int key = static_cast<int>(page);
+    if (QWidget* built = m_built.value(key))
+        return built;
+    QWidget* widget = nullptr;
+    switch (page) {
+    case FramePage::Home:
+        widget = m_state._homePage();
+        break;
+    case FramePage::Policies:
+        widget = m_state._policiesPage();
+        break;
+    case FramePage::Services:
+        widget = m_state._servicesPage();
+        break;
+    case FramePage::Conversations:
+        widget = m_state._conversationsPage();
+        break;
+    case FramePage::Profile:
+        widget = m_state._profilePage();
+        break;
+    case FramePage::Provider:
+        widget = m_state._providerPage();
+        break;
+    case FramePage::Staff:
+        widget = m_state._staffPage();
+        break;
+    case FramePage::GuestPrompt: {
+        HomePageState* s = &m_state;
+        widget = new GuestPrompt([s] { s->_goToLogin(); });
+        break;
+    }
+    }
+    m_pages->addWidget(widget);
+    m_built.insert(key, widget);
+    return widget;
+}
+
+void PageFrame::refresh() {
+    const bool loggedIn = m_state._token.has_value();
+    m_titleBar->setRegion(m_state._region);
+    m_titleBar->setLoggedIn(loggedIn);
+
+    const NavDestinations destinations = m_state._destinations(m_state._unreadCount());
+    for (NavigationBar* bar : {m_rail, m_bottomBar}) {
+        bar->setDestinations(destinations);
+        bar->setSelectedIndex(m_state._navIndex);
+    }
+
+    // The chat page replaces the selected page while a conversation is open; it joins here.
+    QWidget* page = pageFor(m_state._page());
+    if (m_pages->currentWidget() != page)
+        m_pages->setCurrentWidget(page);
 }
 
 } // namespace yvn

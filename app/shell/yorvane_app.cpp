@@ -1,5 +1,6 @@
 #include "shell/yorvane_app.h"
 
+#include "look/appearance.h"
 #include "shell/home_page.h"
 #include "shell/theme.h"
 
@@ -14,6 +15,9 @@ YorvaneApp::YorvaneApp(QWidget* parent) : QWidget(parent), m_home(new HomePage(t
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_home);
+    // The page background follows the chosen tint everywhere.
+    connect(&appAppearance(), &AppearanceController::changed, this,
+            [] { theme::applyToApplication(appAppearance().color()); });
 }
 
 } // namespace yvn

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace yvn {
+
+// The pages the frame can show in its content area.
+enum class FramePage : int {
+    Home,
+    Policies,
+    Services,
+    Conversations,
+    Profile,  // the customer's personal page
+    Provider, // the institution workbench
+    Staff,    // the staff workbench
+    GuestPrompt,
+};
+
+} // namespace yvn

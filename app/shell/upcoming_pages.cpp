@@ -1,0 +1,53 @@
+// The conversation list and the account pages arrive with later parts of the workbench.
+// Until then each destination shows its title and says so; each builder is replaced by
+// the real page of its part.
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& title,
+                      const QString& line) {
+    auto* page = new QWidget;
+    page->setObjectName(role);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(state._sectionHeader(title));
+    auto* text = new QLabel(line, page);
+    text->setObjectName(QStringLiteral("upcomingText"));
+    text->setWordWrap(true);
+    theme::setTextStyle(text, theme::TextStyle::BodyLarge);
+    column->addWidget(text);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+QWidget* HomePageState::_conversationsPage() {
+    return upcomingPage(*this, QStringLiteral("conversationsPage"), QStringLiteral("消息"),
+                        QStringLiteral("与机构的咨询会话即将在这里显示，敬请期待。"));
+}
+
+QWidget* HomePageState::_profilePage() {
+    return upcomingPage(*this, QStringLiteral("profilePage"), QStringLiteral("我的"),
+                        QStringLiteral("个人中心的订单与账号设置正在路上，敬请期待。"));
+}
+
+QWidget* HomePageState::_providerPage() {
+    return upcomingPage(*this, QStringLiteral("providerPage"), QStringLiteral("机构工作台"),
+                        QStringLiteral("机构工作台的服务、报价与订单管理正在路上，敬请期待。"));
+}
+
+QWidget* HomePageState::_staffPage() {
+    return upcomingPage(*this, QStringLiteral("staffPage"), QStringLiteral("员工工作台"),
+                        QStringLiteral("员工工作台的会话与订单跟进正在路上，敬请期待。"));
+}
+
+} // namespace yvn
