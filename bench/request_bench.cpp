@@ -1,7 +1,7 @@
 // Cost of one _request GET on loopback against a bare QNetworkAccessManager GET that also
 // opens a fresh connection each time. Prints both means and their ratio.
 //
-// With --callgrind (run under `valgrind --tool=callgrind --collect-atstart=no`), it counts
+// With --callgrind (run under `valgrind --tool=callgrind --instr-atstart=no`), it counts
 // the instructions of each loop separately; see bench/request_callgrind.sh.
 #include "shell/home_page_state.h"
 #include "test_backend.h"

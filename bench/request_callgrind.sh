@@ -4,7 +4,7 @@
 set -euo pipefail
 build="${1:-build/debug}"
 out="$(mktemp -d)"
-QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --collect-atstart=no \
+QT_QPA_PLATFORM=offscreen valgrind --tool=callgrind --instr-atstart=no \
   --callgrind-out-file="$out/cg.%p" "$build/bin/request_bench" --callgrind >/dev/null 2>&1
 rounds=50
 total() { grep -h '^summary:\|^totals:' "$1" | head -1 | awk '{print $2}'; }
