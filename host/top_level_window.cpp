@@ -91,6 +91,9 @@ bool TopLevelWindow::createWindow(const QString& title, QPoint origin, QSize siz
     if (!winId())
         return false;
     m_created = true;
+#if defined(Q_OS_WIN)
+    win::setProgramIcon(reinterpret_cast<void*>(winId()));
+#endif
     placeNatively();
     applySystemTheme();
     return onCreated();

@@ -22,4 +22,18 @@ bool placeWindow(void* window, int x, int y, int width, int height) {
                           SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
+void setProgramIcon(void* window) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const auto load = [instance](int metric) {
+        const int size = ::GetSystemMetrics(metric);
+        return reinterpret_cast<LPARAM>(
+            ::LoadImageW(instance, MAKEINTRESOURCEW(101), IMAGE_ICON, size, size, LR_SHARED));
+    };
+    const auto hwnd = static_cast<HWND>(window);
+    if (const LPARAM big = load(SM_CXICON))
+        ::SendMessageW(hwnd, WM_SETICON, ICON_BIG, big);
+    if (const LPARAM small = load(SM_CXSMICON))
+        ::SendMessageW(hwnd, WM_SETICON, ICON_SMALL, small);
+}
+
 } // namespace yvn::host::win

@@ -27,6 +27,9 @@ unsigned dpiForNearestMonitor(int x, int y);
 // Moves and sizes the outer frame of a window, in physical pixels.
 bool placeWindow(void* window, int x, int y, int width, int height);
 
+// Gives the window the program's icon (resource 101) for its title bar and task bar button.
+void setProgramIcon(void* window);
+
 enum class TitleBarTheme { Unchanged, Light, Dark };
 // Follows "AppsUseLightTheme" of the current user with the immersive dark title bar.
 TitleBarTheme applySystemTheme(void* window);
