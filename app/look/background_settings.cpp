@@ -2,7 +2,7 @@
 
 #include "look/appearance.h"
 #include "shell/theme.h"
-#include "ui/flow_layout.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -73,7 +73,7 @@ BackgroundSettings::BackgroundSettings(QWidget* parent) : QFrame(parent) {
     theme::setTextStyle(heading, theme::TextStyle::TitleMedium);
 
     auto* chipsHolder = new QWidget(this);
-    auto* flow = new FlowLayout(chipsHolder, 8, 8);
+    auto* flow = new WrappingRowLayout(chipsHolder, 8, 8);
     AppearanceController* appearance = &appAppearance();
     for (const BackgroundChoice& choice : backgroundChoices()) {
         auto* chip = new BackgroundChip(choice.key, choice.label, choice.color, chipsHolder);

@@ -9,11 +9,11 @@ namespace yvn {
 
 // Lays its items out left to right and wraps them onto the next line when the width runs
 // out (rows of chips).
-class YVN_APP_EXPORT FlowLayout : public QLayout {
+class YVN_APP_EXPORT WrappingRowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8,
-                        int verticalSpacing = 8);
-    ~FlowLayout() override;
+    explicit WrappingRowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8,
+                               int verticalSpacing = 8);
+    ~WrappingRowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override;

@@ -1,50 +1,50 @@
-#include "ui/flow_layout.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QWidget>
 
 namespace yvn {
 
-FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+WrappingRowLayout::WrappingRowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
     : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-FlowLayout::~FlowLayout() {
+WrappingRowLayout::~WrappingRowLayout() {
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-void FlowLayout::addItem(QLayoutItem* item) {
+void WrappingRowLayout::addItem(QLayoutItem* item) {
     m_items.append(item);
 }
 
-int FlowLayout::count() const {
+int WrappingRowLayout::count() const {
     return static_cast<int>(m_items.size());
 }
 
-QLayoutItem* FlowLayout::itemAt(int index) const {
+QLayoutItem* WrappingRowLayout::itemAt(int index) const {
     return m_items.value(index);
 }
 
-QLayoutItem* FlowLayout::takeAt(int index) {
+QLayoutItem* WrappingRowLayout::takeAt(int index) {
     if (index < 0 || index >= m_items.size())
         return nullptr;
     return m_items.takeAt(index);
 }
 
-Qt::Orientations FlowLayout::expandingDirections() const {
+Qt::Orientations WrappingRowLayout::expandingDirections() const {
     return {};
 }
 
-bool FlowLayout::hasHeightForWidth() const {
+bool WrappingRowLayout::hasHeightForWidth() const {
     return true;
 }
 
-int FlowLayout::heightForWidth(int width) const {
+int WrappingRowLayout::heightForWidth(int width) const {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize FlowLayout::minimumSize() const {
+QSize WrappingRowLayout::minimumSize() const {
     QSize size;
     for (const QLayoutItem* item : m_items)
         size = size.expandedTo(item->minimumSize());
@@ -52,7 +52,7 @@ QSize FlowLayout::minimumSize() const {
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
-QSize FlowLayout::sizeHint() const {
+QSize WrappingRowLayout::sizeHint() const {
     // One line holding everything.
     int width = 0;
     int height = 0;
@@ -66,12 +66,12 @@ QSize FlowLayout::sizeHint() const {
     return {width + m.left() + m.right(), height + m.top() + m.bottom()};
 }
 
-void FlowLayout::setGeometry(const QRect& rect) {
+void WrappingRowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
+int WrappingRowLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();
