@@ -1,0 +1,31 @@
+#pragma once
+
+#include "app_export.h"
+#include "platform/audio_player.h"
+
+#include <QPointer>
+#include <memory>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace yvn {
+
+// Plays local audio files through QMediaPlayer on the system's default output.
+class YVN_APP_EXPORT MediaAudioPlayer : public AudioPlayer {
+public:
+    MediaAudioPlayer();
+    ~MediaAudioPlayer() override;
+
+    QCoro::Task<> play(QString path) override;
+    void stop() override;
+    bool isPlaying() const override;
+    void setOnStopped(std::function<void()> callback) override;
+
+private:
+    std::unique_ptr<QMediaPlayer> m_player;
+    std::unique_ptr<QAudioOutput> m_output;
+    std::function<void()> m_onStopped;
+};
+
+} // namespace yvn

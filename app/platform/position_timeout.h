@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app_export.h"
+#include "backend/request_errors.h"
+
+namespace yvn {
+
+// No position fix arrived within the time limit of a location lookup.
+class YVN_APP_EXPORT PositionTimeout : public AppError {
+public:
+    PositionTimeout();
+};
+
+} // namespace yvn

@@ -1,0 +1,305 @@
+// Starts yorvane_client the way a user does and watches it from outside: its exit code,
+// standard error, the diagnostic lines it prints under YVN_HOST_REPORT=1 and, with the
+// recording application library installed in its data folder, what the application saw.
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+enum class Surface { Offscreen, Xvfb };
+enum class Install { RealApp, RecordingApp, NoDataFolder, NotALibrary, NoEntries, NoView };
+
+struct Outcome {
+    int exitCode = -1;
+    QString stderrText;
+    QStringList report;           // "yvn-host ..." lines without the prefix
+    QList<QJsonObject> appEvents; // what the recording application wrote
+};
+
+// key=value pairs of one report line.
+QMap<QString, QString> fields(const QString& line) {
+    QMap<QString, QString> result;
+    static const QRegularExpression pair(QStringLiteral("(\\w+)=(\\S+)"));
+    for (auto it = pair.globalMatch(line); it.hasNext();) {
+        const auto match = it.next();
+        result.insert(match.captured(1), match.captured(2));
+    }
+    return result;
+}
+
+QStringList linesStartingWith(const QStringList& report, const QString& event) {
+    QStringList result;
+    for (const QString& line : report) {
+        if (line == event || line.startsWith(event + QLatin1Char(' ')))
+            result.append(line);
+    }
+    return result;
+}
+
+QList<QJsonObject> eventsNamed(const QList<QJsonObject>& events, const QString& name) {
+    QList<QJsonObject> result;
+    for (const QJsonObject& event : events) {
+        if (event.value(QStringLiteral("event")).toString() == name)
+            result.append(event);
+    }
+    return result;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Surface)
+Q_DECLARE_METATYPE(Install)
+
+class HostProgramTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheWindowAfterTheFirstFrame_data();
+    void showsTheWindowAfterTheFirstFrame();
+    void scalesToTheNearestMonitor_data();
+    void scalesToTheNearestMonitor();
+    void handsOverTheArguments_data();
+    void handsOverTheArguments();
+    void refusesToRunWithoutTheApplication_data();
+    void refusesToRunWithoutTheApplication();
+
+private:
+    Outcome run(Surface display, Install install, const QStringList& arguments = {},
+                const QMap<QString, QString>& extraEnvironment = {});
+    QTemporaryDir m_scratch;
+};
+
+Outcome HostProgramTest::run(Surface display, Install install, const QStringList& arguments,
+                             const QMap<QString, QString>& extraEnvironment) {
+    Outcome outcome;
+    QTemporaryDir installDir(m_scratch.filePath(QStringLiteral("install-XXXXXX")));
+    if (!installDir.isValid())
+        qFatal("no temporary folder");
+    QString program = QStringLiteral(YVN_CLIENT_PATH);
+    const QString appReport = installDir.filePath(QStringLiteral("app-events.jsonl"));
+    if (install != Install::RealApp) {
+        // A copy of the program in a folder of its own, with the data folder each case needs.
+        program = installDir.filePath(QStringLiteral("yorvane_client"));
+        QFile::copy(QStringLiteral(YVN_CLIENT_PATH), program);
+        QDir(installDir.path()).mkdir(QStringLiteral("data"));
+        const QString library = installDir.filePath(QStringLiteral("data/libapp.so"));
+        switch (install) {
+        case Install::RecordingApp:
+        case Install::NoView:
+            QFile::copy(QStringLiteral(YVN_RECORDING_APP_PATH), library);
+            break;
+        case Install::NoEntries:
+            QFile::copy(QStringLiteral(YVN_EMPTY_LIBRARY_PATH), library);
+            break;
+        case Install::NotALibrary: {
+            QFile file(library);
+            if (file.open(QIODevice::WriteOnly))
+                file.write("this is not a shared library\n");
+            break;
+        }
+        case Install::NoDataFolder:
+            QDir(installDir.filePath(QStringLiteral("data"))).removeRecursively();
+            break;
+        case Install::RealApp:
+            break;
+        }
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), display == Surface::Xvfb
+                                                              ? QStringLiteral("xcb")
+                                                              : QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("YVN_HOST_REPORT"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("YVN_HOST_CLOSE_AFTER_MS"), QStringLiteral("300"));
+    environment.insert(QStringLiteral("YVN_TEST_APP_REPORT"), appReport);
+    // The real application finds no backend on this closed port and stays on its own pages.
+    environment.insert(QStringLiteral("YVN_LAUNCH_API_BASE_URL"),
+                       QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       installDir.filePath(QStringLiteral("config")));
+    if (install == Install::NoView)
+        environment.insert(QStringLiteral("YVN_TEST_APP_NO_VIEW"), QStringLiteral("1"));
+    for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
+        environment.insert(it.key(), it.value());
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(installDir.path());
+    if (display == Surface::Xvfb) {
+        process.start(QStringLiteral("xvfb-run"),
+                      QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                  QStringLiteral("-screen 0 1600x1000x24"), program} +
+                          arguments);
+    } else {
+        process.start(program, arguments);
+    }
+    if (!process.waitForFinished(90000)) {
+        process.kill();
+        process.waitForFinished();
+        qWarning("the program did not end: %s", process.readAllStandardError().constData());
+        return outcome;
+    }
+    outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    outcome.stderrText = QString::fromUtf8(process.readAllStandardError());
+    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("yvn-host ")))
+            outcome.report.append(line.mid(9).trimmed());
+    }
+    QFile events(appReport);
+    if (events.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : events.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                outcome.appEvents.append(QJsonDocument::fromJson(line).object());
+        }
+    }
+    return outcome;
+}
+
+static void requireDisplay(Surface display) {
+    if (display == Surface::Xvfb &&
+        QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        QSKIP("xvfb-run is not installed");
+}
+
+void HostProgramTest::showsTheWindowAfterTheFirstFrame_data() {
+    QTest::addColumn<Surface>("display");
+    QTest::addColumn<Install>("install");
+    QTest::newRow("offscreen, recording app") << Surface::Offscreen << Install::RecordingApp;
+    QTest::newRow("xvfb, recording app") << Surface::Xvfb << Install::RecordingApp;
+    QTest::newRow("offscreen, real app") << Surface::Offscreen << Install::RealApp;
+    QTest::newRow("xvfb, real app") << Surface::Xvfb << Install::RealApp;
+}
+
+void HostProgramTest::showsTheWindowAfterTheFirstFrame() {
+    QFETCH(Surface, display);
+    QFETCH(Install, install);
+    requireDisplay(display);
+    const Outcome outcome = run(display, install);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QVERIFY(!outcome.stderrText.contains(QLatin1String("Failed to create view controller.")));
+
+    // The first frame comes while the window is still hidden; then it is shown, once.
+    const QStringList frames = linesStartingWith(outcome.report, QStringLiteral("first-frame"));
+    const QStringList shown = linesStartingWith(outcome.report, QStringLiteral("shown"));
+    QCOMPARE(frames.size(), 1);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(fields(frames.first()).value(QStringLiteral("visible")), QStringLiteral("0"));
+    QCOMPARE(fields(frames.first()).value(QStringLiteral("exposed")), QStringLiteral("0"));
+    QVERIFY(outcome.report.indexOf(frames.first()) < outcome.report.indexOf(shown.first()));
+
+    const auto window = fields(shown.first());
+    QCOMPARE(window.value(QStringLiteral("title")), QStringLiteral("Pellarin"));
+    QCOMPARE(window.value(QStringLiteral("client")), QStringLiteral("1280x720"));
+    QCOMPARE(window.value(QStringLiteral("dpi")), QStringLiteral("96"));
+    QCOMPARE(window.value(QStringLiteral("physical")), QStringLiteral("10,10,1280x720"));
+    if (display == Surface::Xvfb)
+        QCOMPARE(window.value(QStringLiteral("native")), QStringLiteral("10,10,1280x720"));
+    QVERIFY(outcome.report.contains(QStringLiteral("closed")));
+
+    if (install == Install::RecordingApp) {
+        QStringList registered;
+        for (const QJsonObject& event : eventsNamed(outcome.appEvents, QStringLiteral("register")))
+            registered.append(event.value(QStringLiteral("name")).toString());
+        QCOMPARE(registered,
+                 (QStringList{QStringLiteral("audio_player"), QStringLiteral("file_dialogs"),
+                              QStringLiteral("secure_credential_store"), QStringLiteral("location"),
+                              QStringLiteral("audio_recorder"), QStringLiteral("url_launcher")}));
+        const auto paints = eventsNamed(outcome.appEvents, QStringLiteral("paint"));
+        QVERIFY(!paints.isEmpty());
+        QCOMPARE(paints.first().value(QStringLiteral("windowVisible")).toBool(), false);
+        QCOMPARE(paints.first().value(QStringLiteral("width")).toInt(), 1280);
+        QCOMPARE(paints.first().value(QStringLiteral("height")).toInt(), 720);
+        // Closing the window shut the application down before the program ended.
+        QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("destroyed")).size(), 1);
+    }
+}
+
+void HostProgramTest::scalesToTheNearestMonitor_data() {
+    QTest::addColumn<Surface>("display");
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QString>("dpi");
+    QTest::addColumn<QString>("physical");
+    QTest::newRow("xvfb 150 %") << Surface::Xvfb << QStringLiteral("1.5") << QStringLiteral("144")
+                                << QStringLiteral("15,15,1920x1080");
+    QTest::newRow("xvfb 125 %") << Surface::Xvfb << QStringLiteral("1.25") << QStringLiteral("120")
+                                << QStringLiteral("12,12,1600x900");
+    QTest::newRow("offscreen 150 %") << Surface::Offscreen << QStringLiteral("1.5")
+                                     << QStringLiteral("144") << QStringLiteral("15,15,1920x1080");
+}
+
+void HostProgramTest::scalesToTheNearestMonitor() {
+    QFETCH(Surface, display);
+    QFETCH(QString, scale);
+    QFETCH(QString, dpi);
+    QFETCH(QString, physical);
+    requireDisplay(display);
+    const Outcome outcome =
+        run(display, Install::RecordingApp, {}, {{QStringLiteral("QT_SCALE_FACTOR"), scale}});
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    const QStringList shown = linesStartingWith(outcome.report, QStringLiteral("shown"));
+    QCOMPARE(shown.size(), 1);
+    const auto window = fields(shown.first());
+    QCOMPARE(window.value(QStringLiteral("dpi")), dpi);
+    QCOMPARE(window.value(QStringLiteral("physical")), physical);
+    // On X11 the server's own geometry of the window proves the placement.
+    if (display == Surface::Xvfb)
+        QCOMPARE(window.value(QStringLiteral("native")), physical);
+}
+
+void HostProgramTest::handsOverTheArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("non-ascii, empty and spaced") << QStringList{
+        QStringLiteral("城市"), QStringLiteral("naïve café"),    QString(),
+        QStringLiteral("a b"),  QStringLiteral("--region=杭州"), QStringLiteral("😀")};
+    // Qt's own options belong to the application too; the host does not consume them.
+    QTest::newRow("qt-looking options")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("minimal"),
+                       QStringLiteral("-style"), QStringLiteral("windows")};
+}
+
+void HostProgramTest::handsOverTheArguments() {
+    QFETCH(QStringList, arguments);
+    const Outcome outcome = run(Surface::Offscreen, Install::RecordingApp, arguments);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    const auto created = eventsNamed(outcome.appEvents, QStringLiteral("create"));
+    QCOMPARE(created.size(), 1);
+    QStringList received;
+    for (const QJsonValue& value : created.first().value(QStringLiteral("arguments")).toArray())
+        received.append(value.toString());
+    QCOMPARE(received, arguments);
+}
+
+void HostProgramTest::refusesToRunWithoutTheApplication_data() {
+    QTest::addColumn<Surface>("display");
+    QTest::addColumn<Install>("install");
+    QTest::newRow("no data folder") << Surface::Offscreen << Install::NoDataFolder;
+    QTest::newRow("not a library") << Surface::Offscreen << Install::NotALibrary;
+    QTest::newRow("library without the entries") << Surface::Offscreen << Install::NoEntries;
+    QTest::newRow("application builds no view") << Surface::Offscreen << Install::NoView;
+    QTest::newRow("xvfb, not a library") << Surface::Xvfb << Install::NotALibrary;
+}
+
+void HostProgramTest::refusesToRunWithoutTheApplication() {
+    QFETCH(Surface, display);
+    QFETCH(Install, install);
+    requireDisplay(display);
+    const Outcome outcome = run(display, install);
+    QCOMPARE(outcome.exitCode, 1);
+    QVERIFY2(outcome.stderrText.contains(QLatin1String("Failed to create view controller.\n")),
+             qPrintable(outcome.stderrText));
+    QVERIFY(linesStartingWith(outcome.report, QStringLiteral("shown")).isEmpty());
+    QVERIFY(linesStartingWith(outcome.report, QStringLiteral("first-frame")).isEmpty());
+    QVERIFY(eventsNamed(outcome.appEvents, QStringLiteral("paint")).isEmpty());
+    if (install == Install::NoView)
+        QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("create")).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(HostProgramTest)
+#include "host_program_test.moc"

@@ -1,0 +1,58 @@
+// A stand-in application library for the host tests: it records, one JSON object per line
+// in the file named by YVN_TEST_APP_REPORT, what the host hands it and what its root view
+// sees, so the tests can check the host from the application's side.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+
+void record(QJsonObject entry) {
+    const QString path = qEnvironmentVariable("YVN_TEST_APP_REPORT");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
+}
+
+class RecordingView : public QWidget {
+public:
+    RecordingView() { setObjectName(QStringLiteral("recordingView")); }
+    ~RecordingView() override { record({{QStringLiteral("event"), QStringLiteral("destroyed")}}); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x17, 0x3B, 0x70));
+        QWindow* handle = window()->windowHandle();
+        record({{QStringLiteral("event"), QStringLiteral("paint")},
+                {QStringLiteral("windowVisible"), window()->isVisible()},
+                {QStringLiteral("exposed"), handle && handle->isExposed()},
+                {QStringLiteral("width"), width()},
+                {QStringLiteral("height"), height()}});
+    }
+};
+
+} // namespace
+
+extern "C" {
+
+Q_DECL_EXPORT bool yvnRegisterComponent(const char* name) {
+    record({{QStringLiteral("event"), QStringLiteral("register")},
+            {QStringLiteral("name"), QString::fromUtf8(name)}});
+    return true;
+}
+
+Q_DECL_EXPORT QWidget* yvnCreateRootView(const QStringList* arguments) {
+    record({{QStringLiteral("event"), QStringLiteral("create")},
+            {QStringLiteral("arguments"), QJsonArray::fromStringList(*arguments)}});
+    if (qEnvironmentVariableIntValue("YVN_TEST_APP_NO_VIEW") == 1)
+        return nullptr;
+    return new RecordingView;
+}
+}
