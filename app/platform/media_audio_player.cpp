@@ -43,16 +43,24 @@ QCoro::Task<> MediaAudioPlayer::play(QString path) {
     QPointer<QMediaPlayer> player = m_player.get();
     // The latch belongs to the player, so it goes away with it and never resumes us late.
     auto* latch = new OneShotLatch(player);
-    QObject::connect(player, &QMediaPlayer::playbackStateChanged, latch,
-                     [latch](QMediaPlayer::PlaybackState state) {
-                         if (state == QMediaPlayer::PlayingState)
-                             latch->open();
-                     });
+    // The player enters the playing state at once; only the media status tells whether the
+    // file could be read and decoded.
     QObject::connect(player, &QMediaPlayer::errorOccurred, latch, [latch] { latch->fail(); });
     QObject::connect(player, &QMediaPlayer::mediaStatusChanged, latch,
                      [latch](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::InvalidMedia)
+                         switch (status) {
+                         case QMediaPlayer::InvalidMedia:
                              latch->fail();
+                             break;
+                         case QMediaPlayer::LoadedMedia:
+                         case QMediaPlayer::BufferingMedia:
+                         case QMediaPlayer::BufferedMedia:
+                         case QMediaPlayer::EndOfMedia:
+                             latch->open();
+                             break;
+                         default:
+                             break;
+                         }
                      });
     latch->openAfter(kStartLimit);
     player->setSource(QUrl::fromLocalFile(path));
