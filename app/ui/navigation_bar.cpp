@@ -23,7 +23,7 @@ NavigationBar::NavigationBar(Qt::Orientation orientation, std::function<void(int
     } else {
         m_layout->setContentsMargins(4, 6, 4, 6);
         m_layout->setSpacing(0);
-        setFixedHeight(72);
+        setFixedHeight(80);
     }
 }
 

@@ -1,0 +1,214 @@
+#include "shell/home_page.h"
+#include "shell/home_page_state.h"
+#include "shell/page_frame.h"
+#include "shell/yorvane_app.h"
+#include "test_backend.h"
+#include "test_platform.h"
+#include "ui/nav_destination_button.h"
+#include "ui/navigation_bar.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+// The real root view started against a test backend that knows the hall's lists.
+struct RunningApp {
+    TestPlatform platform;
+    TestBackend backend;
+    std::unique_ptr<LaunchAddress> launch;
+    std::unique_ptr<YorvaneApp> app;
+
+    bool start(QSize size = {1100, 720}) {
+        if (!backend.start())
+            return false;
+        backend.serveHealth(16);
+        const QJsonObject emptyList{{"items", QJsonArray{}}, {"total", 0}};
+        backend.on("GET", "/api/services", Reply::json(emptyList));
+        backend.on("GET", "/api/content", Reply::json(emptyList));
+        launch = std::make_unique<LaunchAddress>(backend.baseUrl());
+        app = std::make_unique<YorvaneApp>();
+        app->resize(size);
+        app->show();
+        return QTest::qWaitForWindowExposed(app.get()) &&
+               QTest::qWaitFor([this] { return !state()._booting; }, 10000);
+    }
+
+    HomePageState& state() { return *app->homePage()->state(); }
+    QWidget* current() {
+        auto* stack = app->homePage()->findChild<QStackedWidget*>();
+        return stack ? stack->currentWidget() : nullptr;
+    }
+    PageFrame* frame() { return app->findChild<PageFrame*>(); }
+
+    // Enters the frame as a guest the way a user does, through the login page.
+    bool browseAsGuest() {
+        if (!QTest::qWaitFor(
+                [this] { return current() && current()->objectName() != "loadingScreen"; }))
+            return false;
+        if (auto* guest = app->findChild<QPushButton*>("guestButton");
+            guest && guest->isVisible()) {
+            QTest::mouseClick(guest, Qt::LeftButton);
+        } else {
+            // Without a login page yet, choose guest browsing as its button would.
+            state()._update([this] { state()._guestBrowsing = true; });
+        }
+        return QTest::qWaitFor([this] { return frame() && current() == frame(); }) && laidOut();
+    }
+
+    // The frame's layout settles in the event loop after it is shown.
+    bool laidOut() {
+        return QTest::qWaitFor([this] {
+            const auto buttons = app->findChildren<NavDestinationButton*>();
+            for (auto* button : buttons) {
+                if (button->isVisible() && button->height() < button->minimumSizeHint().height())
+                    return false;
+            }
+            return !buttons.isEmpty();
+        });
+    }
+
+    NavDestinationButton* visibleButton(const QString& role) {
+        for (auto* button : app->findChildren<NavDestinationButton*>(role)) {
+            if (button->isVisible())
+                return button;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class FrameGuestTest : public QObject {
+    Q_OBJECT
+private slots:
+    void guestClicksThroughTheDestinations_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("bar");
+        QTest::newRow("rail") << QSize(1100, 720) << "navigationRail";
+        QTest::newRow("bottom bar") << QSize(600, 800) << "bottomNavigationBar";
+    }
+
+    void guestClicksThroughTheDestinations() {
+        QFETCH(QSize, size);
+        QFETCH(QString, bar);
+        RunningApp running;
+        QVERIFY(running.start(size));
+        QVERIFY(running.browseAsGuest());
+        HomePageState& s = running.state();
+        auto* navigation = running.app->findChild<NavigationBar*>(bar);
+        QVERIFY(navigation && navigation->isVisible());
+        QCOMPARE(navigation->buttons().size(), 4);
+
+        // The title bar offers "登录" to a guest, next to the city.
+        auto* titleLogin = running.app->findChild<QToolButton*>("titleLoginButton");
+        QVERIFY(titleLogin && titleLogin->isVisible());
+        QCOMPARE(running.app->findChild<QToolButton*>("cityButton")->text(),
+                 QStringLiteral("全国"));
+
+        QWidget* firstPage = running.frame()->currentPage();
+        QVERIFY(firstPage);
+        const QStringList roles{"navPolicies", "navServices", "navHome"};
+        const QList<int> indexes{1, 2, 0};
+        QList<QWidget*> pages;
+        for (int i = 0; i < roles.size(); ++i) {
+            NavDestinationButton* button = running.visibleButton(roles[i]);
+            QVERIFY2(button, qPrintable(roles[i]));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_COMPARE(s._navIndex, indexes[i]);
+            QTRY_VERIFY(button->isChecked());
+            QTRY_VERIFY(running.frame()->currentPage()->isVisible());
+            pages << running.frame()->currentPage();
+        }
+        // Each destination has its own page, and coming back reuses the first one built.
+        QVERIFY(pages[0] != pages[1]);
+        QCOMPARE(pages[2], firstPage);
+        QVERIFY(running.backend.countOf("/api/services") >= 1);
+        QVERIFY(running.backend.countOf("/api/content") >= 1);
+        // The content column stays within 1080 logical pixels.
+        QVERIFY(running.frame()->currentPage()->width() <= PageFrame::kMaxContentWidth);
+
+        // "登录" (index 3) leads to the login page instead of being selected.
+        QTest::mouseClick(running.visibleButton("navLogin"), Qt::LeftButton);
+        QTRY_VERIFY(running.current() != running.frame());
+        QCOMPARE(s._guestBrowsing, false);
+        QCOMPARE(s._navIndex, 0);
+    }
+
+    void titleBarLoginAndGuestPromptLeadToLogin() {
+        RunningApp running;
+        QVERIFY(running.start());
+        QVERIFY(running.browseAsGuest());
+        QTest::mouseClick(running.app->findChild<QToolButton*>("titleLoginButton"), Qt::LeftButton);
+        QTRY_VERIFY(running.current() != running.frame());
+
+        // A guest left on the account destination (e.g. after a logout) sees the prompt.
+        QVERIFY(running.browseAsGuest());
+        running.state()._update([&] { running.state()._navIndex = 4; });
+        QTRY_COMPARE(running.frame()->currentPage()->objectName(), QStringLiteral("guestPrompt"));
+        auto* go = running.frame()->currentPage()->findChild<QPushButton*>("guestLoginButton");
+        QCOMPARE(go->text(), QStringLiteral("去登录"));
+        QTest::mouseClick(go, Qt::LeftButton);
+        QTRY_VERIFY(running.current() != running.frame());
+    }
+
+    void layoutSwitchesAt760_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("759") << 759 << false;
+        QTest::newRow("760") << 760 << true;
+        QTest::newRow("1400") << 1400 << true;
+        QTest::newRow("400") << 400 << false;
+    }
+
+    void layoutSwitchesAt760() {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        RunningApp running;
+        QVERIFY(running.start());
+        QVERIFY(running.browseAsGuest());
+        running.app->resize(width, 700);
+        PageFrame* frame = running.frame();
+        QTRY_COMPARE(frame->width(), width);
+        QCOMPARE(frame->isWide(), rail);
+        QCOMPARE(running.app->findChild<NavigationBar*>("navigationRail")->isVisible(), rail);
+        QCOMPARE(running.app->findChild<NavigationBar*>("bottomNavigationBar")->isVisible(), !rail);
+    }
+
+    void loggedInBarShowsTheUnreadBadge() {
+        RunningApp running;
+        QVERIFY(running.start());
+        HomePageState& s = running.state();
+        s._update([&] {
+            s._token = QStringLiteral("t");
+            s._user = QJsonObject{{"role", "provider"}, {"institution_owner_id", 4}};
+            s._conversations = {QJsonObject{{"id", 1}, {"unread_count", 2}},
+                                QJsonObject{{"id", 2}, {"unread_count", QJsonValue::Null}},
+                                QJsonObject{{"id", 3}, {"unread_count", 3}}};
+        });
+        QTRY_VERIFY(running.frame() && running.current() == running.frame());
+        QVERIFY(running.laidOut());
+        NavDestinationButton* messages = running.visibleButton("navMessages");
+        QVERIFY(messages);
+        QCOMPARE(messages->badgeText(), QStringLiteral("5"));
+        QCOMPARE(running.visibleButton("navAccount")->text(), QStringLiteral("机构"));
+        QVERIFY(!running.app->findChild<QToolButton*>("titleLoginButton")->isVisible());
+
+        // A staff member sees the staff page at index 4.
+        QTest::mouseClick(running.visibleButton("navAccount"), Qt::LeftButton);
+        QTRY_COMPARE(running.frame()->currentPage()->objectName(), QStringLiteral("staffPage"));
+
+        s._update([&] { s._conversations = {QJsonObject{{"id", 1}, {"unread_count", 0}}}; });
+        QTRY_COMPARE(messages->badgeText(), QString());
+    }
+};
+
+QTEST_MAIN(FrameGuestTest)
+#include "frame_guest_test.moc"

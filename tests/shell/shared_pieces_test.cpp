@@ -1,0 +1,250 @@
+#include "backend/request_errors.h"
+#include "shell/home_page.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+#include "test_backend.h"
+#include "test_platform.h"
+#include "ui/control_note_dialog.h"
+#include "ui/list_failure_card.h"
+#include "ui/notice_bar.h"
+#include "ui/section_header.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+// A shown home page started against a healthy test backend.
+struct ShownPage {
+    TestPlatform platform;
+    TestBackend backend;
+    std::unique_ptr<LaunchAddress> launch;
+    std::unique_ptr<HomePage> page;
+
+    bool start() {
+        if (!backend.start())
+            return false;
+        backend.serveHealth(16);
+        launch = std::make_unique<LaunchAddress>(backend.baseUrl());
+        page = std::make_unique<HomePage>();
+        page->resize(900, 700);
+        page->show();
+        return QTest::qWaitFor([this] { return !page->state()->_booting; }, 10000);
+    }
+    HomePageState& state() { return *page->state(); }
+};
+
+ControlNoteDialog* openNoteDialog() {
+    ControlNoteDialog* found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<ControlNoteDialog*>(w); d && d->isVisible())
+                    found = d;
+            }
+            return found != nullptr;
+        },
+        5000);
+    return found;
+}
+
+// Runs _askControlNote and records its result once it ends.
+struct NoteRun {
+    bool done = false;
+    std::optional<QString> result;
+};
+
+QCoro::Task<> runNote(HomePageState* state, QString title, std::shared_ptr<NoteRun> run) {
+    run->result = co_await state->_askControlNote(title);
+    run->done = true;
+}
+
+} // namespace
+
+class SharedPiecesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { theme::applyToApplication(theme::kCard); }
+
+    void controlNoteIgnoresBlankSubmit() {
+        ShownPage shown;
+        QVERIFY(shown.start());
+        auto run = std::make_shared<NoteRun>();
+        runNote(&shown.state(), QStringLiteral("申请取消订单"), run);
+        ControlNoteDialog* dialog = openNoteDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("申请取消订单"));
+        auto* edit = dialog->findChild<QPlainTextEdit*>("controlNoteEdit");
+        auto* submit = dialog->findChild<QPushButton*>("controlNoteSubmit");
+        QVERIFY(edit && submit);
+        QCOMPARE(edit->accessibleName(), QStringLiteral("说明与证据（必填）"));
+
+        QTest::keyClicks(edit, "   ");
+        QTest::mouseClick(submit, Qt::LeftButton);
+        QTest::qWait(400);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!run->done);
+
+        // Chinese arrives through the input method, as a committed string.
+        edit->insertPlainText(QStringLiteral("  付款后未收到材料 "));
+        QTest::mouseClick(submit, Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+        QCOMPARE(run->result, std::optional<QString>(QStringLiteral("付款后未收到材料")));
+    }
+
+    void controlNoteCancelGivesNothingAfterTheRelease() {
+        ShownPage shown;
+        QVERIFY(shown.start());
+        auto run = std::make_shared<NoteRun>();
+        runNote(&shown.state(), QStringLiteral("申诉"), run);
+        ControlNoteDialog* dialog = openNoteDialog();
+        QVERIFY(dialog);
+        dialog->findChild<QPlainTextEdit*>("controlNoteEdit")
+            ->insertPlainText(QStringLiteral("理由"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("controlNoteCancel"), Qt::LeftButton);
+        // The result arrives only after the 300 ms release pause.
+        QTest::qWait(150);
+        QVERIFY(!run->done);
+        QTRY_VERIFY(run->done);
+        QVERIFY(!run->result);
+    }
+
+    void controlNoteStopsAt2000Characters() {
+        ShownPage shown;
+        QVERIFY(shown.start());
+        auto run = std::make_shared<NoteRun>();
+        runNote(&shown.state(), QStringLiteral("投诉"), run);
+        ControlNoteDialog* dialog = openNoteDialog();
+        QVERIFY(dialog);
+        auto* edit = dialog->findChild<QPlainTextEdit*>("controlNoteEdit");
+        auto* counter = dialog->findChild<QLabel*>("controlNoteCounter");
+        QCOMPARE(counter->text(), QStringLiteral("0/2000"));
+        edit->insertPlainText(QString(2100, QLatin1Char('a')));
+        QCOMPARE(edit->toPlainText().size(), 2000);
+        QCOMPARE(counter->text(), QStringLiteral("2000/2000"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>("controlNoteSubmit"), Qt::LeftButton);
+        QTRY_VERIFY(run->done);
+        QCOMPARE(run->result->size(), 2000);
+    }
+
+    void listFailureCard_data() {
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("policy");
+        QTest::newRow("plain") << false << false;
+        QTest::newRow("stale") << true << false;
+        QTest::newRow("policy, stale") << true << true;
+    }
+
+    void listFailureCard() {
+        QFETCH(bool, stale);
+        QFETCH(bool, policy);
+        ShownPage shown;
+        QVERIFY(shown.start());
+        int retries = 0;
+        std::unique_ptr<ListFailureCard> card(shown.state()._listFailure(
+            QStringLiteral("服务加载失败"), [&] { ++retries; }, stale, policy));
+        card->resize(500, 120);
+        card->show();
+        auto* message = card->findChild<QLabel*>("listFailureMessage");
+        auto* staleLine = card->findChild<QLabel*>("listFailureStale");
+        QCOMPARE(message->text(), QStringLiteral("服务加载失败"));
+        QCOMPARE(staleLine->isVisible(), stale);
+        QCOMPARE(staleLine->text(), QStringLiteral("以下为上次成功结果，当前筛选尚未刷新。"));
+        QCOMPARE(card->isPolicy(), policy);
+        const QColor background = card->grab().toImage().pixelColor(card->width() / 2, 3);
+        if (policy)
+            QCOMPARE(background, QColor(0xF5, 0xFA, 0xFF));
+        else
+            QCOMPARE(background, QColor(0xF0, 0xF7, 0xFF));
+        QTest::mouseClick(card->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+        QCOMPARE(retries, 1);
+
+        // A later failure updates the same card.
+        card->setFailure(QStringLiteral("网络异常"), !stale);
+        QCOMPARE(message->text(), QStringLiteral("网络异常"));
+        QCOMPARE(staleLine->isVisible(), !stale);
+    }
+
+    void sectionHeaderHoldsTitleAndTrailing() {
+        ShownPage shown;
+        QVERIFY(shown.start());
+        auto* trailing = new QToolButton;
+        trailing->setText("全部");
+        std::unique_ptr<QWidget> header(
+            shown.state()._sectionHeader(QStringLiteral("热门服务"), trailing));
+        header->resize(600, 48);
+        header->show();
+        auto* title = header->findChild<QLabel*>("sectionTitle");
+        QCOMPARE(title->text(), QStringLiteral("热门服务"));
+        QCOMPARE(title->font().pointSizeF(), 18.0);
+        QCOMPARE(trailing->parentWidget(), header.get());
+        // The title takes the free width; the control sits at the right end.
+        QVERIFY(trailing->geometry().right() >= header->width() - 2);
+        QVERIFY(title->width() > header->width() / 2);
+    }
+
+    void showErrorShowsTheMessage_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "plain"
+                               << "服务暂不可用，请检查网络后重试。";
+        QTest::newRow("prefixed") << "prefixed"
+                                  << "服务暂不可用，请检查网络后重试。";
+        QTest::newRow("http") << "http"
+                              << "账号或密码错误";
+        QTest::newRow("superseded") << "superseded"
+                                    << "";
+    }
+
+    void showErrorShowsTheMessage() {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        ShownPage page;
+        QVERIFY(page.start());
+        QSignalSpy notices(&page.state(), &HomePageState::noticeRequested);
+        std::exception_ptr error;
+        if (kind == "plain")
+            error = std::make_exception_ptr(PlainError("服务暂不可用，请检查网络后重试。"));
+        else if (kind == "prefixed")
+            error =
+                std::make_exception_ptr(PlainError("Exception: 服务暂不可用，请检查网络后重试。"));
+        else if (kind == "http")
+            error = std::make_exception_ptr(SessionHttpException(401, "账号或密码错误"));
+        else
+            error = std::make_exception_ptr(SupersededRequest());
+        page.state()._showError(error);
+        if (shown.isEmpty()) {
+            QTest::qWait(50);
+            QCOMPARE(notices.count(), 0);
+            QVERIFY(!page.page->noticeBar()->isVisible());
+            return;
+        }
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(1).toInt(), 4000);
+        QCOMPARE(page.page->noticeBar()->text(), shown);
+    }
+
+    void noticeBarShowsOneMessageAtATime() {
+        ShownPage page;
+        QVERIFY(page.start());
+        page.state()._showNotice(QStringLiteral("第一条"), std::chrono::milliseconds(300));
+        page.state()._showError(std::make_exception_ptr(PlainError("第二条")));
+        QCOMPARE(page.page->noticeBar()->text(), QStringLiteral("第二条"));
+        QCOMPARE(page.page->findChildren<NoticeBar*>().size(), 1);
+        // The newer message keeps its own display time.
+        QTest::qWait(500);
+        QCOMPARE(page.page->noticeBar()->text(), QStringLiteral("第二条"));
+    }
+};
+
+QTEST_MAIN(SharedPiecesTest)
+#include "shared_pieces_test.moc"
