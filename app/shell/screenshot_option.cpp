@@ -58,8 +58,8 @@ QCoro::Task<> takeScreenshot(QPointer<YorvaneApp> root, ScreenshotRequest reques
         co_return;
     if (request.guest && !state->_token)
         state->_update([&] { state->_guestBrowsing = true; });
-    if (request.navIndex)
-        state->_selectNav(*request.navIndex);
+    // Choosing the destination starts its loads, as a click would.
+    state->_selectNav(request.navIndex.value_or(state->_navIndex));
     root->resize(request.size);
     // Let the refresh, the layouts and any quick loads settle before the picture is taken.
     co_await HomePageState::_delay(std::chrono::milliseconds(1500));
