@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <cstdio>
+#include <memory>
 
 #if defined(Q_OS_WIN)
 #include "windows/windows_host.h"
@@ -24,6 +26,14 @@ std::optional<bool> desktopPrefersDark(const QPalette& palette) {
     return window < text;
 }
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+// Qt aborts with a core dump when it finds no display; say plainly what is missing instead.
+bool displayAvailable() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +44,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = win::commandLineArguments();
 #else
     const std::vector<std::string> arguments = posixArguments(argc, argv);
+#endif
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!displayAvailable()) {
+        std::fputs("yorvane_client needs a graphical desktop: neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set.\nStart it from a desktop session, under a virtual "
+                   "display (xvfb-run -a yorvane_client), or choose a Qt platform with "
+                   "QT_QPA_PLATFORM.\n",
+                   stderr);
+        return 1;
+    }
 #endif
 
     // Qt sees the program path only: every argument belongs to the application.

@@ -68,6 +68,7 @@ private slots:
     void handsOverTheArguments();
     void refusesToRunWithoutTheApplication_data();
     void refusesToRunWithoutTheApplication();
+    void asksForADisplayWhenThereIsNone();
 
 private:
     Outcome run(Surface display, Install install, const QStringList& arguments = {},
@@ -131,23 +132,33 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(installDir.path());
-    if (display == Surface::Xvfb) {
-        process.start(QStringLiteral("xvfb-run"),
-                      QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
-                                  QStringLiteral("-screen 0 1600x1000x24"), program} +
-                          arguments);
-    } else {
-        process.start(program, arguments);
-    }
-    if (!process.waitForFinished(90000)) {
-        process.kill();
-        process.waitForFinished();
-        qWarning("the program did not end: %s", process.readAllStandardError().constData());
-        return outcome;
+    QByteArray errors;
+    QByteArray output;
+    // xvfb-run -a can lose the race for a display number to a parallel test; try again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (display == Surface::Xvfb) {
+            process.start(QStringLiteral("xvfb-run"),
+                          QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                      QStringLiteral("-screen 0 1600x1000x24"), program} +
+                              arguments);
+        } else {
+            process.start(program, arguments);
+        }
+        if (!process.waitForFinished(90000)) {
+            process.kill();
+            process.waitForFinished();
+            qWarning("the program did not end: %s", process.readAllStandardError().constData());
+            return outcome;
+        }
+        errors = process.readAllStandardError();
+        output = process.readAllStandardOutput();
+        if (display != Surface::Xvfb || process.exitCode() == 0 ||
+            !errors.contains("Xvfb failed to start"))
+            break;
     }
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    outcome.stderrText = QString::fromUtf8(process.readAllStandardError());
-    for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n')) {
+    outcome.stderrText = QString::fromUtf8(errors);
+    for (const QString& line : QString::fromUtf8(output).split('\n')) {
         if (line.startsWith(QLatin1String("yvn-host ")))
             outcome.report.append(line.mid(9).trimmed());
     }
@@ -201,6 +212,9 @@ void HostProgramTest::showsTheWindowAfterTheFirstFrame() {
     if (display == Surface::Xvfb)
         QCOMPARE(window.value(QStringLiteral("native")), QStringLiteral("10,10,1280x720"));
     QVERIFY(outcome.report.contains(QStringLiteral("closed")));
+    // Both surfaces hand Qt a light desktop palette, so the title bar is set light.
+    QCOMPARE(linesStartingWith(outcome.report, QStringLiteral("theme")),
+             QStringList{QStringLiteral("theme dark=0")});
 
     if (install == Install::RecordingApp) {
         QStringList registered;
@@ -299,6 +313,22 @@ void HostProgramTest::refusesToRunWithoutTheApplication() {
     QVERIFY(eventsNamed(outcome.appEvents, QStringLiteral("paint")).isEmpty());
     if (install == Install::NoView)
         QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("create")).size(), 1);
+}
+
+void HostProgramTest::asksForADisplayWhenThereIsNone() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("YVN_HOST_REPORT"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(YVN_CLIENT_PATH), QStringList{});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(QLatin1String("needs a graphical desktop")), qPrintable(errors));
+    QVERIFY(!process.readAllStandardOutput().contains("shown"));
 }
 
 QTEST_GUILESS_MAIN(HostProgramTest)
