@@ -1,0 +1,120 @@
+#include "account/session_store.h"
+#include "backend/server_settings_dialog.h"
+#include "state_fixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+ServerSettingsDialog* openDialog(HomePageState& state) {
+    state._startQuietly(state._showSettings());
+    ServerSettingsDialog* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<ServerSettingsDialog*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+void save(ServerSettingsDialog* dialog, const QString& address) {
+    auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
+    field->selectAll();
+    QTest::keyClicks(field, address);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+}
+
+QString savedAddress(const TestPlatform& platform) {
+    return QSettings(platform.settingsPath(), QSettings::IniFormat)
+        .value("yvn_api_base_url")
+        .toString();
+}
+
+} // namespace
+
+class ServerSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void refusesAddressesWithPathQueryOrFragment_data() {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("path") << "http://127.0.0.1:9000/api";
+        QTest::newRow("query") << "http://127.0.0.1:9000?x=1";
+        QTest::newRow("fragment") << "http://127.0.0.1:9000#a";
+        QTest::newRow("no scheme") << "127.0.0.1:9000";
+    }
+    void refusesAddressesWithPathQueryOrFragment() {
+        QFETCH(QString, address);
+        StateFixture f;
+        QVERIFY(f.startState());
+        QString notice;
+        connect(f.state.get(), &HomePageState::noticeRequested, this,
+                [&](const QString& text, int ms) {
+                    notice = text;
+                    QCOMPARE(ms, 4000);
+                });
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, address);
+        QTRY_COMPARE(notice,
+                     QStringLiteral("请输入不含路径、查询参数的 http:// 或 https:// 服务地址"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(savedAddress(f.platform).isEmpty());
+        QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
+        dialog->reject();
+    }
+
+    void savingTheSameAddressLogsOutChecksAndRestores() {
+        StateFixture f;
+        f.backend.on("POST", "/api/logout", Reply::empty(204));
+        f.backend.on(
+            "GET", "/api/me",
+            Reply::json(QJsonObject{{"id", 7}, {"role", "customer"}, {"username", "demo"}}));
+        QVERIFY(f.startState());
+        // A session is running and the store holds its token for this server.
+        const QString scope = f.state->_sessionScope();
+        f.platform.credentials->entries.insert(sessionEntryKey(scope), "tok-old");
+        f.state->_token = QStringLiteral("tok-old");
+        f.state->_user = QJsonObject{{"id", 7}, {"role", "customer"}};
+        f.state->_password->setText("secret");
+        f.backend.clearRequests();
+
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, f.backend.baseUrl() + "//");
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(savedAddress(f.platform), f.backend.baseUrl());
+        QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
+        QVERIFY(f.state->_password->text().isEmpty());
+        QTRY_VERIFY(f.backend.countOf("/api/health") >= 1);
+        QCOMPARE(f.backend.requestsTo("/api/logout").value(0).header("authorization"),
+                 QByteArray("Bearer tok-old"));
+        const auto sequence = f.backend.requests();
+        QVERIFY(!sequence.isEmpty());
+        QCOMPARE(sequence.first().path, QStringLiteral("/api/logout"));
+        // The logout ended the session on this server: nothing is left to restore.
+        QVERIFY(!f.platform.credentials->entries.contains(sessionEntryKey(scope)));
+        QVERIFY(!f.state->_token);
+    }
+
+    void unreachableNewServerStillClosesTheDialog() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, QStringLiteral("http://127.0.0.1:1"));
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(f.state->_connectionStatus, QStringLiteral("暂时无法连接服务，请稍后重试"));
+        QCOMPARE(f.state->_apiRoot->text(), QStringLiteral("http://127.0.0.1:1"));
+    }
+};
+
+QTEST_MAIN(ServerSettingsTest)
+#include "server_settings_test.moc"
