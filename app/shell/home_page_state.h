@@ -196,6 +196,8 @@ public:
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
     QString _effectiveBase() const;
+    // The server address dialog of the title bar's gear button.
+    QCoro::Task<> _showSettings();
 
     // ---- Session and account access ----------------------------------------------------
     QString _sessionScope() const;
