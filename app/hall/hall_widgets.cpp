@@ -3,7 +3,11 @@
 #include "shell/home_page_state.h"
 #include "ui/section_header.h"
 
+#include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+
+#include "shell/theme.h"
 
 namespace yvn {
 
@@ -27,6 +31,34 @@ QProgressBar* thinProgress(QWidget* parent, const char* name) {
     bar->setTextVisible(false);
     bar->setFixedHeight(3);
     return bar;
+}
+
+QPushButton* makeChip(const QString& text, QWidget* parent, const char* name) {
+    auto* chip = new QPushButton(text, parent);
+    chip->setObjectName(QString::fromLatin1(name));
+    chip->setAccessibleName(text);
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #ffffff; border: 1px solid #b6c9e3; border-radius: 14px;"
+        " padding: 4px 12px; color: #21446e; font-weight: 400; }"
+        "QPushButton:checked { background: #dcebff; border-color: #9cc0ee; color: #1a4f97;"
+        " font-weight: 500; }"));
+    return chip;
+}
+
+QWidget* mutedNote(const QString& text, QWidget* parent, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setWordWrap(true);
+    theme::setTextStyle(label, theme::TextStyle::BodySmall);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    return label;
+}
+
+void disableAutoDefault(QWidget* dialog) {
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        button->setAutoDefault(false);
 }
 
 } // namespace yvn

@@ -27,7 +27,7 @@ public:
     void setTextScale(std::optional<double> scale);
     double textScale() const;
 
-    CategoryGridLayout currentLayout() const { return m_layout; }
+    CategoryGridLayout currentLayout() const { return categoryGridLayout(width(), textScale()); }
     const QList<CategoryTile*>& tiles() const { return m_tiles; }
 
     bool hasHeightForWidth() const override { return true; }

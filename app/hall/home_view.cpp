@@ -1,0 +1,192 @@
+#include "hall/home_view.h"
+
+#include "hall/flow_layout.h"
+#include "hall/hall_icons.h"
+#include "hall/hall_widgets.h"
+#include "hall/service_categories_grid.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+#include "ui/list_failure_card.h"
+#include "ui/section_header.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+constexpr int kLatestPolicies = 5;
+
+QWidget* banner(QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("homeBanner"));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#homeBanner { background: #e3efff; border-radius: 16px; }"));
+    auto* slogan = new QLabel(QStringLiteral("查政策、找服务就找Yorvane"), panel);
+    slogan->setObjectName(QStringLiteral("homeSlogan"));
+    QFont font;
+    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"), QStringLiteral("serif")});
+    font.setPointSizeF(25);
+    font.setWeight(QFont::Medium);
+    slogan->setFont(font);
+    slogan->setStyleSheet(QStringLiteral("color: #2864b7;"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(20, 22, 20, 22);
+    layout->addWidget(slogan);
+    return panel;
+}
+
+QPushButton* shortcut(const QString& text, HallIcon icon, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(hallIcon(icon, theme::kOnPrimaryContainer), text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+HomeView::HomeView(HomePageState& state, QWidget* parent)
+    : QScrollArea(parent), m_state(state), m_column(new QVBoxLayout), m_policies(new QVBoxLayout) {
+    setObjectName(QStringLiteral("homeView"));
+    setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    content->setLayout(m_column);
+    m_column->setSpacing(10);
+    auto alive = state._alive();
+
+    auto* shortcuts = new QWidget(content);
+    auto* flow = new FlowLayout(shortcuts);
+    QPushButton* policies =
+        shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
+    connect(policies, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_selectNav(1);
+    });
+    QPushButton* services =
+        shortcut(QStringLiteral("找服务"), HallIcon::Storefront, "homeServicesShortcut", shortcuts);
+    connect(services, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_selectNav(2);
+    });
+    m_trades =
+        shortcut(QStringLiteral("看交易"), HallIcon::Receipt, "homeTradesShortcut", shortcuts);
+    connect(m_trades, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_selectNav(4, true);
+    });
+    flow->addWidget(policies);
+    flow->addWidget(services);
+    flow->addWidget(m_trades);
+
+    m_grid = new ServiceCategoriesGrid(
+        state._serviceCategory,
+        [alive](const QString& name) {
+            if (!alive)
+                return;
+            alive->_update([&] { alive->_navIndex = 2; });
+            alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
+        },
+        [alive] {
+            if (alive)
+                alive->_start(alive->_showServiceCategories());
+        },
+        content);
+
+    auto* all = new QPushButton(QStringLiteral("查看全部"), content);
+    all->setObjectName(QStringLiteral("homeAllPoliciesButton"));
+    all->setAccessibleName(all->text());
+    all->setProperty("flat", true);
+    connect(all, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_selectNav(1);
+    });
+
+    m_progress = thinProgress(content, "homePoliciesProgress");
+    m_empty = new QLabel(QStringLiteral("暂无已发布政策"), content);
+    m_empty->setObjectName(QStringLiteral("homePoliciesEmpty"));
+    m_policies->setSpacing(0);
+
+    m_column->addWidget(banner(content));
+    m_column->addWidget(shortcuts);
+    m_column->addWidget(sectionHeader(state, QStringLiteral("服务类别"), content));
+    m_column->addWidget(m_grid);
+    m_column->addWidget(sectionHeader(state, QStringLiteral("最新政策"), content, all));
+    m_column->addWidget(m_progress);
+    m_column->addWidget(m_empty);
+    m_column->addLayout(m_policies);
+    m_column->addStretch();
+    setWidget(content);
+
+    connect(&state, &HomePageState::changed, this, &HomeView::refresh);
+    refresh();
+}
+
+void HomeView::refresh() {
+    const HomePageState& s = m_state;
+    m_trades->setVisible(s._token.has_value());
+    m_grid->setSelectedCategory(s._serviceCategory);
+    m_progress->setVisible(s._contentLoading);
+    if (s._contentError) {
+        const bool stale = !s._content.isEmpty();
+        if (!m_failure) {
+            auto alive = m_state._alive();
+            m_failure = m_state._listFailure(
+                *s._contentError,
+                [alive] {
+                    if (alive)
+                        alive->_start(alive->_loadContent());
+                },
+                stale);
+            m_column->insertWidget(m_column->indexOf(m_progress) + 1, m_failure);
+        }
+        m_failure->setFailure(*s._contentError, stale);
+        m_failure->show();
+    } else if (m_failure) {
+        m_failure->hide();
+    }
+    m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
+    refreshPolicies();
+}
+
+void HomeView::refreshPolicies() {
+    const bool guest = !m_state._token;
+    const QList<QJsonObject> wanted = m_state._content.mid(0, kLatestPolicies);
+    if (wanted == m_shown && guest == m_shownGuest)
+        return;
+    // Keep the cards whose item is unchanged at the same place; rebuild only the others.
+    for (int i = 0; i < kLatestPolicies; ++i) {
+        const bool keep = i < wanted.size() && i < m_shown.size() && wanted[i] == m_shown[i] &&
+                          guest == m_shownGuest;
+        if (keep)
+            continue;
+        if (i < m_policies->count()) {
+            QLayoutItem* old = m_policies->itemAt(i);
+            if (i < wanted.size()) {
+                QWidget* card = m_state._policyCard(wanted[i]);
+                QLayoutItem* replaced = m_policies->replaceWidget(old->widget(), card);
+                delete replaced->widget();
+                delete replaced;
+            }
+        } else if (i < wanted.size()) {
+            m_policies->addWidget(m_state._policyCard(wanted[i]));
+        }
+    }
+    while (m_policies->count() > wanted.size()) {
+        QLayoutItem* extra = m_policies->takeAt(m_policies->count() - 1);
+        delete extra->widget();
+        delete extra;
+    }
+    m_shown = wanted;
+    m_shownGuest = guest;
+}
+
+QWidget* HomePageState::_homePage() {
+    return new HomeView(*this);
+}
+
+} // namespace yvn

@@ -1,0 +1,76 @@
+#include "hall/policy_card.h"
+
+#include "shell/home_page_state.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace yvn {
+
+PolicyCard::PolicyCard(PolicyCardData data, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent), m_onOpen(std::move(onOpen)) {
+    setObjectName(QStringLiteral("policyCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setData(data);
+}
+
+void PolicyCard::setData(const PolicyCardData& data) {
+    const bool heightChanged = data.guest != m_data.guest;
+    m_data = data;
+    setAccessibleName(data.title);
+    setFixedHeight(policyCardHeight(data.guest));
+    if (heightChanged)
+        updateGeometry();
+    update();
+}
+
+QSize PolicyCard::sizeHint() const {
+    return QSize(400, policyCardHeight(m_data.guest));
+}
+
+void PolicyCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintPolicyCard(painter, rect(), m_data, m_hovered || hasFocus());
+}
+
+void PolicyCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        m_onOpen)
+        m_onOpen();
+}
+
+void PolicyCard::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+         event->key() == Qt::Key_Space) &&
+        m_onOpen) {
+        m_onOpen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PolicyCard::enterEvent(QEnterEvent* event) {
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void PolicyCard::leaveEvent(QEvent* event) {
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+QWidget* HomePageState::_policyCard(const QJsonObject& item) {
+    auto alive = _alive();
+    return new PolicyCard(PolicyCardData::from(item, !_token), [alive, item] {
+        if (alive)
+            alive->_start(alive->_showArticle(item));
+    });
+}
+
+} // namespace yvn

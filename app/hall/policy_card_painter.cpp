@@ -1,0 +1,111 @@
+#include "hall/policy_card_painter.h"
+
+#include "hall/elided_label.h"
+#include "hall/hall_icons.h"
+#include "hall/policy_services.h"
+#include "shell/theme.h"
+
+#include <QPainter>
+
+namespace yvn {
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kTagGap = 6;
+
+QFont titleFont() {
+    QFont font = theme::font(theme::TextStyle::BodyMedium);
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont smallFont() {
+    return theme::font(theme::TextStyle::BodySmall);
+}
+
+int tagHeight() {
+    return QFontMetrics(smallFont()).height() + 4;
+}
+
+} // namespace
+
+PolicyCardData PolicyCardData::from(const QJsonObject& item, bool guest) {
+    return PolicyCardData{recordText(item, QStringLiteral("title")),
+                          recordText(item, QStringLiteral("category")),
+                          recordText(item, QStringLiteral("region")),
+                          recordText(item, QStringLiteral("source_name")),
+                          policyDate(item),
+                          guest};
+}
+
+int policyCardHeight(bool guest) {
+    int height = 2 * kPadding + 2 * QFontMetrics(titleFont()).lineSpacing();
+    if (!guest)
+        height += kTagGap + tagHeight() + kTagGap + QFontMetrics(smallFont()).lineSpacing();
+    return height + 1; // the bottom rule
+}
+
+void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData& card,
+                     bool hovered) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect, hovered ? QColor(0xF5, 0xFA, 0xFF) : QColor(Qt::white));
+    painter.setPen(QColor(0xE3, 0xEB, 0xF5));
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+
+    const QFont title = titleFont();
+    const QFontMetricsF titleMetrics(title);
+    const qreal left = rect.left() + kPadding;
+    const qreal lockSpace = card.guest ? 20 : 0;
+    const qreal width = rect.width() - 2 * kPadding - lockSpace;
+    qreal y = rect.top() + kPadding;
+    painter.setFont(title);
+    painter.setPen(theme::kText);
+    const QStringList lines = elidedLines(card.title, title, width, 2);
+    qreal lastRight = left;
+    for (const QString& line : lines) {
+        painter.drawText(QRectF(left, y, width, titleMetrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
+        lastRight = left + titleMetrics.horizontalAdvance(line);
+        y += titleMetrics.lineSpacing();
+    }
+    if (card.guest) {
+        const qreal lineTop = y - titleMetrics.lineSpacing();
+        paintHallIcon(
+            painter, HallIcon::Lock,
+            QRectF(lastRight + 4, lineTop + (titleMetrics.lineSpacing() - 14) / 2, 14, 14),
+            QColor(0x9A, 0xA8, 0xB8));
+        painter.restore();
+        return;
+    }
+    y = rect.top() + kPadding + 2 * titleMetrics.lineSpacing() + kTagGap;
+
+    const QFont small = smallFont();
+    const QFontMetricsF smallMetrics(small);
+    painter.setFont(small);
+    qreal x = left;
+    for (const QString& tag : {card.category, card.region}) {
+        if (tag.isEmpty())
+            continue;
+        const QRectF box(x, y, smallMetrics.horizontalAdvance(tag) + 12, tagHeight());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::kPrimaryContainer);
+        painter.drawRoundedRect(box, 6, 6);
+        painter.setPen(theme::kSecondary);
+        painter.drawText(box, Qt::AlignCenter, tag);
+        x = box.right() + 6;
+    }
+    y += tagHeight() + kTagGap;
+    painter.setPen(theme::kMutedText);
+    const qreal dateWidth = smallMetrics.horizontalAdvance(card.date) + 4;
+    const QRectF footer(left, y, rect.width() - 2 * kPadding, smallMetrics.lineSpacing());
+    painter.drawText(
+        footer.adjusted(0, 0, -dateWidth - 8, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        smallMetrics.elidedText(card.source, Qt::ElideRight, footer.width() - dateWidth - 8));
+    painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, card.date);
+    painter.restore();
+}
+
+} // namespace yvn

@@ -1,0 +1,46 @@
+#include "hall/policy_list_model.h"
+
+#include "hall/policy_card_painter.h"
+#include "hall/record_lists.h"
+
+namespace yvn {
+
+PolicyListModel::PolicyListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void PolicyListModel::sync(const QList<QJsonObject>& items, bool guest) {
+    if (guest == m_guest && items == m_items)
+        return;
+    if (guest != m_guest || m_items.isEmpty() || !startsWithSameRecords(items, m_items)) {
+        // A login changes every row's layout; a new filter replaces the list.
+        beginResetModel();
+        m_items = items;
+        m_guest = guest;
+        endResetModel();
+        return;
+    }
+    const int first = static_cast<int>(m_items.size());
+    beginInsertRows({}, first, static_cast<int>(items.size()) - 1);
+    m_items = items;
+    endInsertRows();
+}
+
+int PolicyListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_items.size());
+}
+
+QVariant PolicyListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const QJsonObject& item = m_items[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.value(QStringLiteral("title")).toString();
+    case CardRole:
+        return QVariant::fromValue(PolicyCardData::from(item, m_guest));
+    default:
+        return {};
+    }
+}
+
+} // namespace yvn

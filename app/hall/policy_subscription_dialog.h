@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace yvn {
+
+class TextController;
+
+// "政策提醒": switch, title keywords and region of the user's policy subscription. "保存"
+// hands the form to the owner, which closes the dialog on success.
+class YVN_APP_EXPORT PolicySubscriptionDialog : public QDialog {
+    Q_OBJECT
+public:
+    PolicySubscriptionDialog(TextController* keywords, TextController* region, bool enabled,
+                             std::function<void()> onSave, QWidget* parent = nullptr);
+
+    bool enabledChecked() const;
+    // The body to send: keywords as typed, region trimmed.
+    QJsonObject payload() const;
+    void setBusy(bool busy);
+
+private:
+    TextController* m_keywords;
+    TextController* m_region;
+    QCheckBox* m_switch;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
+};
+
+} // namespace yvn
