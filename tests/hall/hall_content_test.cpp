@@ -1,0 +1,318 @@
+// Loading policies, the policy and home pages and opening an item against the test backend.
+#include "hall/article_page.h"
+#include "hall/category_tile.h"
+#include "hall/fitted_list_view.h"
+#include "hall/home_view.h"
+#include "hall/policies_view.h"
+#include "hall/policy_card.h"
+#include "hall/policy_list_model.h"
+#include "hall/service_categories_grid.h"
+#include "hall_test_support.h"
+#include "ui/list_failure_card.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+QStringList notices(QSignalSpy& spy) {
+    QStringList texts;
+    for (const QList<QVariant>& call : spy)
+        texts << call.first().toString();
+    return texts;
+}
+
+} // namespace
+
+class HallContentTest : public QObject {
+    Q_OBJECT
+private slots:
+    void pagingAndFilters_data() {
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QString>("firstQuery");
+        QTest::newRow("50 in the whole country")
+            << 50 << "全国" << query({{"limit", "50"}, {"offset", "0"}, {"q", "专利"}});
+        QTest::newRow("49 in a city, region right after offset")
+            << 49 << "杭州"
+            << query({{"limit", "50"}, {"offset", "0"}, {"region", "杭州"}, {"q", "专利"}});
+    }
+    void pagingAndFilters() {
+        QFETCH(int, firstPage);
+        QFETCH(QString, region);
+        QFETCH(QString, firstQuery);
+        StateFixture f;
+        f.backend.on("GET", "/api/content", [firstPage](const RecordedRequest& request) {
+            if (request.query.contains("offset=0"))
+                return Reply::json(policiesPage(firstPage));
+            return Reply::json(policiesPage(5, firstPage - 1)); // repeats two ids
+        });
+        QVERIFY(f.startState());
+        f.state->_region = region;
+        auto load = start(f.state->_loadContent(HomePageState::ListLoad::withQuery(" 专利 ")));
+        QTRY_VERIFY(load->done);
+        QCOMPARE(f.backend.requestsTo("/api/content").last().query, firstQuery);
+        QVERIFY(f.backend.requestsTo("/api/content").last().header("authorization").isEmpty());
+        QCOMPARE(f.state->_contentHasMore, firstPage == 50);
+
+        logIn(*f.state);
+        auto more = start(f.state->_loadContent(HomePageState::ListLoad::nextPage()));
+        QTRY_VERIFY(more->done);
+        const RecordedRequest second = f.backend.requestsTo("/api/content").last();
+        QVERIFY(second.query.startsWith(
+            query({{"limit", "50"}, {"offset", QString::number(firstPage)}})));
+        QCOMPARE(second.header("authorization"), QByteArray("Bearer token-1"));
+        QCOMPARE(f.state->_content.size(), firstPage + 3);
+        QVERIFY(!f.state->_contentHasMore);
+    }
+
+    void olderLoadFinishingLaterChangesNothing() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content", [](const RecordedRequest& request) {
+            if (request.query.contains("category="))
+                return Reply::json(policiesPage(2, 500)).after(1200);
+            return Reply::json(policiesPage(4, 100)).after(300);
+        });
+        QVERIFY(f.startState());
+        auto older = start(f.state->_loadContent());
+        auto newer = start(f.state->_loadContent(HomePageState::ListLoad::withCategory("科技")));
+        QTRY_VERIFY(older->done);
+        QVERIFY(f.state->_content.isEmpty());
+        QVERIFY(f.state->_contentLoading);
+        QTRY_VERIFY(newer->done);
+        QCOMPARE(f.state->_content.first().value("id").toInt(), 500);
+        QVERIFY(!f.state->_contentLoading);
+    }
+
+    void policiesPageFollowsTheState() {
+        StateFixture f;
+        int calls = 0;
+        f.backend.on("GET", "/api/content", [&calls](const RecordedRequest& request) {
+            ++calls;
+            if (calls == 3)
+                return Reply::error(500, "x");
+            const bool more = !request.query.contains("offset=0");
+            return Reply::json(more ? policiesPage(50, 51) : policiesPage(50));
+        });
+        QVERIFY(f.startState());
+        PoliciesView view(*f.state);
+        view.resize(900, 800);
+        view.show();
+        QVERIFY(!view.findChild<QPushButton*>("policyRemindersButton")->isVisible());
+        auto* search = view.findChild<QLineEdit*>("policySearchField");
+        QTest::keyClicks(search, QStringLiteral("AI 2024"));
+        QTest::qWait(50);
+        QCOMPARE(calls, 0); // typing alone loads nothing
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(view.model()->rowCount(), 50);
+        QVERIFY(f.backend.requestsTo("/api/content").last().query.contains("q=AI+2024"));
+        auto* count = view.findChild<QLabel*>("policiesCount");
+        QTRY_COMPARE(count->text(), QStringLiteral("已显示 50 条政策"));
+
+        QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+        QTest::mouseClick(view.findChild<QPushButton*>("policiesMoreButton"), Qt::LeftButton);
+        QTRY_COMPARE(view.model()->rowCount(), 100);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+        QTRY_COMPARE(count->text(), QStringLiteral("已显示 100 条政策"));
+
+        // A failing category load keeps the list under a stale policy-style card.
+        const QList<QPushButton*> chips = view.findChildren<QPushButton*>("policyCategoryChip");
+        QCOMPARE(chips.size(), 8);
+        QTest::mouseClick(chips[6], Qt::LeftButton);
+        ListFailureCard* card = nullptr;
+        QTRY_VERIFY((card = view.findChild<ListFailureCard*>()) && card->isVisible());
+        QCOMPARE(card->message(), QStringLiteral("政策加载失败，请检查网络后重试。"));
+        QVERIFY(card->isStale());
+        QVERIFY(card->isPolicy());
+        QVERIFY(chips[6]->isChecked());
+        QVERIFY(!chips[0]->isChecked());
+        QCOMPARE(view.model()->rowCount(), 100);
+    }
+
+    void guestsReadingAnItemLandOnTheLoginPage() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        f.state->_guestBrowsing = true;
+        f.state->_navIndex = 1;
+        QSignalSpy spy(f.state.get(), &HomePageState::noticeRequested);
+        auto open = start(f.state->_showArticle(policiesPage(1).first().toObject()));
+        QTRY_VERIFY(open->done);
+        QVERIFY(!f.state->_guestBrowsing);
+        QCOMPARE(f.state->_navIndex, 0);
+        QCOMPARE(notices(spy), QStringList{QStringLiteral("登录后可查看政策详情。")});
+        QCOMPARE(f.backend.countOf("/api/content/1"), 0);
+    }
+
+    void itemPageShowsRelatedInstitutions_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("institutions");
+        QTest::newRow("patent topic") << "专利转化奖励" << QStringList{"知产所", "记账铺"};
+        QTest::newRow("no topic") << "招考录用公告" << QStringList{};
+    }
+    void itemPageShowsRelatedInstitutions() {
+        QFETCH(QString, title);
+        QFETCH(QStringList, institutions);
+        StateFixture f;
+        f.backend.on("GET", "/api/content/7",
+                     Reply::json(QJsonObject{{"id", 7},
+                                             {"title", title},
+                                             {"category", "科技"},
+                                             {"source_name", "市科技局"},
+                                             {"published_at", "2024-05-01T08:00:00"},
+                                             {"document_number", "杭科〔2024〕1号"},
+                                             {"url", "https://kj.hangzhou.gov.cn/1"}}));
+        QJsonArray services{
+            QJsonObject{{"id", 1},
+                        {"title", "商标注册"},
+                        {"category", "商标专利"},
+                        {"provider_username", "ip"},
+                        {"provider_name", "知产所"}},
+            QJsonObject{{"id", 2},
+                        {"title", "专利申请"},
+                        {"category", "代理记账"},
+                        {"provider_username", "acc"},
+                        {"provider_name", "记账铺"}},
+            QJsonObject{
+                {"id", 3}, {"title", "著作权"}, {"category", "x"}, {"provider_username", ""}},
+            QJsonObject{{"id", 4},
+                        {"title", "装修"},
+                        {"category", "建筑设计"},
+                        {"provider_username", "b"},
+                        {"provider_name", "b"}}};
+        f.backend.on("GET", "/api/services", Reply::json(services));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        f.state->_region = QStringLiteral("杭州");
+        auto open = start(f.state->_showArticle(QJsonObject{{"id", 7}, {"title", "旧标题"}}));
+        ArticlePage* page = nullptr;
+        QTRY_VERIFY((page = openDialog<ArticlePage>()));
+        QCOMPARE(f.backend.requestsTo("/api/content/7").first().header("authorization"),
+                 QByteArray("Bearer token-1"));
+        QCOMPARE(child<QLabel>(page, "articleTitle")->text(), title);
+        QCOMPARE(child<QLabel>(page, "articleMeta")->text(),
+                 QStringLiteral("科技 · 市科技局 · 2024-05-01T08:00:00"));
+        QCOMPARE(child<QLabel>(page, "articleDocumentNumber")->text(),
+                 QStringLiteral("文号：杭科〔2024〕1号"));
+        QVERIFY(!child<QLabel>(page, "articleSummary"));
+        // The directory covers the browsing city.
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
+        QCOMPARE(f.backend.requestsTo("/api/services").first().query,
+                 query({{"limit", "100"}, {"offset", "0"}, {"region", "杭州"}}));
+        if (institutions.isEmpty()) {
+            QTRY_COMPARE(child<QLabel>(page, "relatedStatus")->text(),
+                         QStringLiteral("暂无相关机构"));
+        } else {
+            QTRY_COMPARE(page->findChildren<QPushButton*>("relatedInstitution").size(), 2);
+            QStringList names;
+            for (QPushButton* row : page->findChildren<QPushButton*>("relatedInstitution"))
+                names << row->accessibleName();
+            QCOMPARE(names, institutions);
+        }
+        page->reject();
+        QTRY_VERIFY(open->done);
+    }
+
+    void itemFetchFailureOpensNoPage() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content/9", Reply::error(404, "政策不存在"));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        QSignalSpy spy(f.state.get(), &HomePageState::noticeRequested);
+        auto open = start(f.state->_showArticle(QJsonObject{{"id", 9}}));
+        QTRY_VERIFY(open->done);
+        QCOMPARE(notices(spy), QStringList{QStringLiteral("政策不存在")});
+        QVERIFY(!openDialog<ArticlePage>());
+    }
+
+    void sourceLink_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("official, opened") << "https://WWW.Hubei.GOV.CN/a" << true << "";
+        QTest::newRow("official, browser refuses")
+            << "http://www.gov.cn/" << false << "无法打开浏览器，请稍后重试";
+        QTest::newRow("look-alike host") << "https://fakegov.cn/" << true << "官方来源链接不可用";
+        QTest::newRow("ftp") << "ftp://www.gov.cn/a" << true << "官方来源链接不可用";
+        QTest::newRow("user-info") << "https://a@www.gov.cn/" << true << "官方来源链接不可用";
+        QTest::newRow("empty") << "" << true << "官方来源链接不可用";
+    }
+    void sourceLink() {
+        QFETCH(QString, url);
+        QFETCH(bool, accept);
+        QFETCH(QString, notice);
+        StateFixture f;
+        QVERIFY(f.startState());
+        f.platform.launcher->accept = accept;
+        QSignalSpy spy(f.state.get(), &HomePageState::noticeRequested);
+        auto open = start(f.state->_openPolicySource(url));
+        QTRY_VERIFY(open->done);
+        QCOMPARE(notices(spy), notice.isEmpty() ? QStringList{} : QStringList{notice});
+        const bool usable = notice != QStringLiteral("官方来源链接不可用");
+        QCOMPARE(f.platform.launcher->opened.size(), usable ? 1 : 0);
+        if (usable)
+            QCOMPARE(f.platform.launcher->opened.first(), QUrl(url));
+    }
+
+    void homePageListsTheFirstFivePolicies_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("cards");
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("three") << 3 << 3;
+        QTest::newRow("twelve") << 12 << 5;
+    }
+    void homePageListsTheFirstFivePolicies() {
+        QFETCH(int, items);
+        QFETCH(int, cards);
+        StateFixture f;
+        f.backend.on("GET", "/api/content", Reply::json(policiesPage(items)));
+        QVERIFY(f.startState());
+        HomeView view(*f.state);
+        view.resize(900, 900);
+        view.show();
+        auto load = start(f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        QTRY_COMPARE(view.findChildren<PolicyCard*>().size(), cards);
+        QTRY_COMPARE(view.findChild<QLabel*>("homePoliciesEmpty")->isVisible(), items == 0);
+        if (cards > 0) {
+            QCOMPARE(view.findChildren<PolicyCard*>().first()->data().date,
+                     QStringLiteral("2024-05-01"));
+            QVERIFY(view.findChildren<PolicyCard*>().first()->data().guest);
+        }
+    }
+
+    void homeShortcutsAndGrid() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content", Reply::json(QJsonArray{}));
+        f.backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        QVERIFY(f.startState());
+        f.state->_guestBrowsing = true;
+        HomeView view(*f.state);
+        view.resize(900, 900);
+        view.show();
+        auto* trades = view.findChild<QPushButton*>("homeTradesShortcut");
+        QTRY_VERIFY(view.findChild<QPushButton*>("homeServicesShortcut")->isVisible());
+        QVERIFY(!trades->isVisible());
+        logIn(*f.state);
+        QTRY_VERIFY(trades->isVisible());
+
+        // Picking a category on the home grid opens the services page with that category.
+        QTest::mouseClick(view.grid()->tiles()[8], Qt::LeftButton);
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
+        QCOMPARE(f.state->_navIndex, 2);
+        QCOMPARE(f.state->_serviceCategory, QStringLiteral("法律服务"));
+        QVERIFY(
+            f.backend.requestsTo("/api/services")
+                .first()
+                .query.contains(QStringLiteral("category=") + encodeQueryComponent("法律服务")));
+        QTRY_VERIFY(view.grid()->tiles()[8]->isSelected());
+    }
+};
+
+QTEST_MAIN(HallContentTest)
+#include "hall_content_test.moc"
