@@ -62,7 +62,7 @@ QString hex(const QColor& c) {
 
 QString styleSheet(const QColor& pageBackground) {
     return QStringLiteral(R"(
-QWidget#yorvaneRoot, QWidget#pageBackground { background: %1; }
+QWidget#pageBackground { background: %1; }
 QWidget { color: %2; }
 QDialog { background: %3; }
 QFrame[card="true"] { background: %4; border: none; border-radius: 12px; margin-top: 4px; margin-bottom: 4px; }

@@ -45,7 +45,13 @@ void NoticeBar::reposition() {
     const int width = qMin(560, parentWidget()->width() - 32);
     m_label->setFixedWidth(width);
     adjustSize();
-    move((parentWidget()->width() - this->width()) / 2, parentWidget()->height() - height() - 24);
+    // Keep clear of the bottom navigation bar when the frame shows one.
+    int bottom = 24;
+    const auto* bar = parentWidget()->findChild<QWidget*>(QStringLiteral("bottomNavigationBar"));
+    if (bar && bar->isVisible())
+        bottom += bar->height();
+    move((parentWidget()->width() - this->width()) / 2,
+         parentWidget()->height() - height() - bottom);
 }
 
 bool NoticeBar::eventFilter(QObject* watched, QEvent* event) {
