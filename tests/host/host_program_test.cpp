@@ -14,6 +14,9 @@
 namespace {
 
 enum class Surface { Offscreen, Xvfb };
+// How the window gets closed: by the host's diagnostic timer, or by a client of the X
+// server sending WM_DELETE_WINDOW as a window manager does for the close button.
+enum class Closing { HostTimer, WindowSystem };
 enum class Install { RealApp, RecordingApp, NoDataFolder, NotALibrary, NoEntries, NoView };
 
 struct Outcome {
@@ -69,15 +72,17 @@ private slots:
     void refusesToRunWithoutTheApplication_data();
     void refusesToRunWithoutTheApplication();
     void asksForADisplayWhenThereIsNone();
+    void endsWhenTheWindowSystemClosesIt();
 
 private:
     Outcome run(Surface display, Install install, const QStringList& arguments = {},
-                const QMap<QString, QString>& extraEnvironment = {});
+                const QMap<QString, QString>& extraEnvironment = {},
+                Closing closing = Closing::HostTimer);
     QTemporaryDir m_scratch;
 };
 
 Outcome HostProgramTest::run(Surface display, Install install, const QStringList& arguments,
-                             const QMap<QString, QString>& extraEnvironment) {
+                             const QMap<QString, QString>& extraEnvironment, Closing closing) {
     Outcome outcome;
     QTemporaryDir installDir(m_scratch.filePath(QStringLiteral("install-XXXXXX")));
     if (!installDir.isValid())
@@ -117,7 +122,8 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
                                                               ? QStringLiteral("xcb")
                                                               : QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("YVN_HOST_REPORT"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("YVN_HOST_CLOSE_AFTER_MS"), QStringLiteral("300"));
+    if (closing == Closing::HostTimer)
+        environment.insert(QStringLiteral("YVN_HOST_CLOSE_AFTER_MS"), QStringLiteral("300"));
     environment.insert(QStringLiteral("YVN_TEST_APP_REPORT"), appReport);
     // The real application finds no backend on this closed port and stays on its own pages.
     environment.insert(QStringLiteral("YVN_LAUNCH_API_BASE_URL"),
@@ -136,7 +142,21 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
     QByteArray output;
     // xvfb-run -a can lose the race for a display number to a parallel test; try again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (display == Surface::Xvfb) {
+        if (closing == Closing::WindowSystem) {
+#ifdef YVN_WINDOW_CLOSER_PATH
+            // The program and the closer share one virtual display; the program's exit code
+            // is the result, 99 when the closer found no window.
+            const QString script = QStringLiteral(
+                "\"$1\" & host=$!; \"$2\" Pellarin 30000; closer=$?; wait $host; code=$?; "
+                "[ $closer -eq 0 ] || exit 99; exit $code");
+            process.start(QStringLiteral("xvfb-run"),
+                          QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
+                                      QStringLiteral("-screen 0 1600x1000x24"),
+                                      QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                      QStringLiteral("sh"), program,
+                                      QStringLiteral(YVN_WINDOW_CLOSER_PATH)});
+#endif
+        } else if (display == Surface::Xvfb) {
             process.start(QStringLiteral("xvfb-run"),
                           QStringList{QStringLiteral("-a"), QStringLiteral("-s"),
                                       QStringLiteral("-screen 0 1600x1000x24"), program} +
@@ -329,6 +349,20 @@ void HostProgramTest::asksForADisplayWhenThereIsNone() {
     const QString errors = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(errors.contains(QLatin1String("needs a graphical desktop")), qPrintable(errors));
     QVERIFY(!process.readAllStandardOutput().contains("shown"));
+}
+
+void HostProgramTest::endsWhenTheWindowSystemClosesIt() {
+#ifndef YVN_WINDOW_CLOSER_PATH
+    QSKIP("built without the X11 window closer");
+#else
+    requireDisplay(Surface::Xvfb);
+    const Outcome outcome =
+        run(Surface::Xvfb, Install::RecordingApp, {}, {}, Closing::WindowSystem);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(linesStartingWith(outcome.report, QStringLiteral("shown")).size(), 1);
+    QVERIFY(outcome.report.contains(QStringLiteral("closed")));
+    QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("destroyed")).size(), 1);
+#endif
 }
 
 QTEST_GUILESS_MAIN(HostProgramTest)
