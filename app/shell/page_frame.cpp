@@ -21,8 +21,7 @@ PageFrame::PageFrame(HomePageState& state, QWidget* parent)
     HomePageState* s = &m_state;
     m_titleBar = new TitleBar({.city = [s] { s->_start(s->_showCityPicker()); },
                                .login = [s] { s->_goToLogin(); },
-                               // The server settings dialog joins here.
-                               .settings = {}},
+                               .settings = [s] { s->_start(s->_showSettings()); }},
                               this);
 
     auto select = [s](int index) { s->_selectNav(index); };

@@ -7,7 +7,10 @@
 #include "ui/nav_destination_button.h"
 #include "ui/navigation_bar.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -157,6 +160,28 @@ private slots:
         QCOMPARE(go->text(), QStringLiteral("去登录"));
         QTest::mouseClick(go, Qt::LeftButton);
         QTRY_VERIFY(running.current() != running.frame());
+    }
+
+    void gearOpensTheServerAddressDialog() {
+        RunningApp running;
+        QVERIFY(running.start());
+        QVERIFY(running.browseAsGuest());
+        auto* gear = running.app->findChild<QToolButton*>("serverSettingsButton");
+        QCOMPARE(gear->accessibleName(), QStringLiteral("服务端设置"));
+        QCOMPARE(gear->toolTip(), QStringLiteral("服务端设置"));
+        QTest::mouseClick(gear, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            }
+            return dialog != nullptr;
+        }());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("服务端地址"));
+        QPointer<QDialog> guard(dialog);
+        dialog->reject();
+        QTRY_VERIFY(!guard || !guard->isVisible());
     }
 
     void layoutSwitchesAt760_data() {
