@@ -39,6 +39,7 @@ bool displayAvailable() {
 int main(int argc, char** argv) {
     using namespace yvn::host;
 #if defined(Q_OS_WIN)
+    Q_UNUSED(argc);
     win::attachConsole();
     win::initializeComApartment();
     const std::vector<std::string> arguments = win::commandLineArguments();

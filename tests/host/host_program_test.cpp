@@ -73,6 +73,8 @@ private slots:
     void refusesToRunWithoutTheApplication();
     void asksForADisplayWhenThereIsNone();
     void endsWhenTheWindowSystemClosesIt();
+    void titleBarFollowsTheDesktopScheme_data();
+    void titleBarFollowsTheDesktopScheme();
 
 private:
     Outcome run(Surface display, Install install, const QStringList& arguments = {},
@@ -232,7 +234,7 @@ void HostProgramTest::showsTheWindowAfterTheFirstFrame() {
     if (display == Surface::Xvfb)
         QCOMPARE(window.value(QStringLiteral("native")), QStringLiteral("10,10,1280x720"));
     QVERIFY(outcome.report.contains(QStringLiteral("closed")));
-    // Both surfaces hand Qt a light desktop palette, so the title bar is set light.
+    // Neither surface hands Qt a desktop theme: the palette is light, so is the title bar.
     QCOMPARE(linesStartingWith(outcome.report, QStringLiteral("theme")),
              QStringList{QStringLiteral("theme dark=0")});
 
@@ -363,6 +365,49 @@ void HostProgramTest::endsWhenTheWindowSystemClosesIt() {
     QVERIFY(outcome.report.contains(QStringLiteral("closed")));
     QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("destroyed")).size(), 1);
 #endif
+}
+
+void HostProgramTest::titleBarFollowsTheDesktopScheme_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no desktop theme") << QString() << QStringLiteral("theme dark=0");
+    // Qt reads a KDE session's colours from kdeglobals: a dark window background.
+    QTest::newRow("dark KDE colours")
+        << QStringLiteral("[Colors:Window]\nBackgroundNormal=35,38,41\n"
+                          "ForegroundNormal=239,240,241\nForegroundInactive=161,169,177\n"
+                          "[Colors:View]\nBackgroundNormal=27,30,32\n"
+                          "ForegroundNormal=239,240,241\nForegroundInactive=161,169,177\n"
+                          "ForegroundLink=41,128,185\nForegroundVisited=127,140,141\n"
+                          "BackgroundAlternate=35,38,41\n"
+                          "[Colors:Button]\nBackgroundNormal=49,54,59\n"
+                          "ForegroundNormal=239,240,241\n"
+                          "[Colors:Selection]\nBackgroundNormal=61,174,233\n"
+                          "ForegroundNormal=239,240,241\n"
+                          "[Colors:Tooltip]\nBackgroundNormal=49,54,59\n"
+                          "ForegroundNormal=239,240,241\n")
+        << QStringLiteral("theme dark=1");
+}
+
+void HostProgramTest::titleBarFollowsTheDesktopScheme() {
+    QFETCH(QString, scheme);
+    QFETCH(QString, expected);
+    requireDisplay(Surface::Xvfb);
+    QMap<QString, QString> environment;
+    if (!scheme.isEmpty()) {
+        const QString config = m_scratch.filePath(QStringLiteral("kde-config"));
+        QDir().mkpath(config);
+        QFile file(config + QStringLiteral("/kdeglobals"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(scheme.toUtf8());
+        file.close();
+        environment = {{QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE")},
+                       {QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5")},
+                       {QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true")},
+                       {QStringLiteral("XDG_CONFIG_HOME"), config}};
+    }
+    const Outcome outcome = run(Surface::Xvfb, Install::RecordingApp, {}, environment);
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    QCOMPARE(linesStartingWith(outcome.report, QStringLiteral("theme")), QStringList{expected});
 }
 
 QTEST_GUILESS_MAIN(HostProgramTest)
