@@ -32,6 +32,8 @@ ControlNoteDialog::ControlNoteDialog(const QString& title, TextController* holde
     m_field->setAccessibleName(label);
     m_field->setPlaceholderText(label);
     m_field->setTabChangesFocus(true);
+    m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Four visible lines; longer notes scroll.
     const int lineHeight = QFontMetrics(m_field->font()).lineSpacing();
     m_field->setFixedHeight(lineHeight * 4 + 2 * 12 +

@@ -32,6 +32,8 @@ ListFailureCard::ListFailureCard(const QString& message, std::function<void()> r
     m_retryButton->setAccessibleName(QStringLiteral("重试"));
     m_retryButton->setProperty("flat", true);
     m_retryButton->setCursor(Qt::PointingHandCursor);
+    m_retryButton->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600;").arg(theme::kPrimary.name()));
     connect(m_retryButton, &QPushButton::clicked, this, [this] {
         if (m_retry)
             m_retry();
