@@ -60,6 +60,9 @@ QCoro::Task<> takeScreenshot(QPointer<YorvaneApp> root, ScreenshotRequest reques
         state->_update([&] { state->_guestBrowsing = true; });
     // Choosing the destination starts its loads, as a click would.
     state->_selectNav(request.navIndex.value_or(state->_navIndex));
+    // A host may hold the view inside its own window; that window follows the size too.
+    if (root->window() != root.data())
+        root->window()->resize(request.size);
     root->resize(request.size);
     // Let the refresh, the layouts and any quick loads settle before the picture is taken.
     co_await HomePageState::_delay(std::chrono::milliseconds(1500));
