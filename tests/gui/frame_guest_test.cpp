@@ -1,3 +1,4 @@
+#include "look/brand_slogan.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/page_frame.h"
@@ -205,6 +206,15 @@ private slots:
         QCOMPARE(frame->isWide(), rail);
         QCOMPARE(running.app->findChild<NavigationBar*>("navigationRail")->isVisible(), rail);
         QCOMPARE(running.app->findChild<NavigationBar*>("bottomNavigationBar")->isVisible(), !rail);
+        // The slogan keeps its size when there is room and shrinks rather than run under the
+        // title bar's actions.
+        auto* slogan = running.app->findChild<BrandSlogan*>();
+        auto* city = running.app->findChild<QToolButton*>("cityButton");
+        QVERIFY(slogan->geometry().right() < city->geometry().left());
+        if (width >= 760)
+            QCOMPARE(slogan->scaleFactor(), 1.0);
+        if (width == 400)
+            QVERIFY(slogan->scaleFactor() < 1.0);
     }
 
     void loggedInBarShowsTheUnreadBadge() {
