@@ -80,7 +80,8 @@ std::optional<bool> TopLevelWindow::desktopPrefersDark() {
 }
 
 bool TopLevelWindow::createWindow(const QString& title, QPoint origin, QSize size) {
-    destroyWindow();
+    if (m_created)
+        destroyWindow();
     m_dpi = dpiNearest(origin);
     m_physical = scaleToPhysical(origin.x(), origin.y(), size.width(), size.height(), m_dpi);
     setWindowTitle(title);
