@@ -183,6 +183,8 @@ private slots:
         QPointer<QDialog> guard(dialog);
         dialog->reject();
         QTRY_VERIFY(!guard || !guard->isVisible());
+        // The dialog is released a moment after closing.
+        QTRY_VERIFY(!guard);
     }
 
     void layoutSwitchesAt760_data() {
