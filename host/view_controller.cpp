@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <exception>
 
 namespace yvn::host {
 
@@ -56,7 +57,16 @@ std::unique_ptr<ViewController> ViewController::create(const EngineProject& proj
     if (!unknown.isEmpty())
         qWarning("Components not known to the application: %s",
                  qPrintable(unknown.join(QLatin1String(", "))));
-    controller->m_view = create(&project.arguments);
+    try {
+        controller->m_view = create(&project.arguments);
+    } catch (const std::exception& failure) {
+        *error = QStringLiteral("the application failed while building its view: %1")
+                     .arg(QString::fromLocal8Bit(failure.what()));
+        return nullptr;
+    } catch (...) {
+        *error = QStringLiteral("the application failed while building its view");
+        return nullptr;
+    }
     if (!controller->m_view) {
         *error = QStringLiteral("the application built no view");
         return nullptr;

@@ -17,7 +17,15 @@ enum class Surface { Offscreen, Xvfb };
 // How the window gets closed: by the host's diagnostic timer, or by a client of the X
 // server sending WM_DELETE_WINDOW as a window manager does for the close button.
 enum class Closing { HostTimer, WindowSystem };
-enum class Install { RealApp, RecordingApp, NoDataFolder, NotALibrary, NoEntries, NoView };
+enum class Install {
+    RealApp,
+    RecordingApp,
+    NoDataFolder,
+    NotALibrary,
+    NoEntries,
+    NoView,
+    ThrowingApp
+};
 
 struct Outcome {
     int exitCode = -1;
@@ -100,6 +108,7 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
         switch (install) {
         case Install::RecordingApp:
         case Install::NoView:
+        case Install::ThrowingApp:
             QFile::copy(QStringLiteral(YVN_RECORDING_APP_PATH), library);
             break;
         case Install::NoEntries:
@@ -134,6 +143,8 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
                        installDir.filePath(QStringLiteral("config")));
     if (install == Install::NoView)
         environment.insert(QStringLiteral("YVN_TEST_APP_NO_VIEW"), QStringLiteral("1"));
+    if (install == Install::ThrowingApp)
+        environment.insert(QStringLiteral("YVN_TEST_APP_THROW"), QStringLiteral("1"));
     for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
         environment.insert(it.key(), it.value());
 
@@ -319,6 +330,7 @@ void HostProgramTest::refusesToRunWithoutTheApplication_data() {
     QTest::newRow("not a library") << Surface::Offscreen << Install::NotALibrary;
     QTest::newRow("library without the entries") << Surface::Offscreen << Install::NoEntries;
     QTest::newRow("application builds no view") << Surface::Offscreen << Install::NoView;
+    QTest::newRow("application fails while building") << Surface::Offscreen << Install::ThrowingApp;
     QTest::newRow("xvfb, not a library") << Surface::Xvfb << Install::NotALibrary;
 }
 
@@ -333,7 +345,7 @@ void HostProgramTest::refusesToRunWithoutTheApplication() {
     QVERIFY(linesStartingWith(outcome.report, QStringLiteral("shown")).isEmpty());
     QVERIFY(linesStartingWith(outcome.report, QStringLiteral("first-frame")).isEmpty());
     QVERIFY(eventsNamed(outcome.appEvents, QStringLiteral("paint")).isEmpty());
-    if (install == Install::NoView)
+    if (install == Install::NoView || install == Install::ThrowingApp)
         QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("create")).size(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
+#include <stdexcept>
 
 namespace {
 
@@ -53,6 +54,8 @@ Q_DECL_EXPORT QWidget* yvnCreateRootView(const QStringList* arguments) {
             {QStringLiteral("arguments"), QJsonArray::fromStringList(*arguments)}});
     if (qEnvironmentVariableIntValue("YVN_TEST_APP_NO_VIEW") == 1)
         return nullptr;
+    if (qEnvironmentVariableIntValue("YVN_TEST_APP_THROW") == 1)
+        throw std::runtime_error("no theme");
     return new RecordingView;
 }
 }
