@@ -7,6 +7,7 @@
 #include "test_platform.h"
 #include "ui/nav_destination_button.h"
 #include "ui/navigation_bar.h"
+#include "ui/notice_bar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -185,6 +186,20 @@ private slots:
         QTRY_VERIFY(!guard || !guard->isVisible());
         // The dialog is released a moment after closing.
         QTRY_VERIFY(!guard);
+    }
+
+    void noticeStaysAboveTheBottomBar() {
+        RunningApp running;
+        QVERIFY(running.start(QSize(600, 800)));
+        QVERIFY(running.browseAsGuest());
+        running.state()._showError(
+            std::make_exception_ptr(std::runtime_error("Exception: 网络异常")));
+        NoticeBar* notice = running.app->homePage()->noticeBar();
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QStringLiteral("网络异常"));
+        auto* bar = running.app->findChild<NavigationBar*>("bottomNavigationBar");
+        const QPoint barTop = bar->mapTo(running.app->homePage(), QPoint(0, 0));
+        QVERIFY(notice->geometry().bottom() < barTop.y());
     }
 
     void layoutSwitchesAt760_data() {
