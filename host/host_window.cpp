@@ -92,11 +92,13 @@ void HostWindow::onDestroying() {
 }
 
 void HostWindow::reloadSystemFonts() {
-    // Qt 6.4 has no public call to re-scan the installed fonts; setting the application font
-    // again makes every widget resolve its font anew.
-    QApplication::setFont(QApplication::font());
-    for (QWidget* widget : QApplication::allWidgets())
+    // Qt 6.4 has no public call to re-scan the installed fonts. What the host can do is make
+    // every widget resolve its font again and repaint, so substitutes Qt picks afresh show.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        QEvent change(QEvent::ApplicationFontChange);
+        QCoreApplication::sendEvent(widget, &change);
         widget->update();
+    }
 }
 
 bool HostWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
