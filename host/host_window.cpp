@@ -52,6 +52,9 @@ bool HostWindow::onCreated() {
     view->resize(clientArea().size());
     attachContent(view);
     new FirstFrameWatcher(view, [this] {
+        // A window closed before its first frame stays closed.
+        if (!isCreated())
+            return;
         emit firstFrame();
         showWindow();
     });
