@@ -25,11 +25,11 @@ QCoro::Task<> HomePageState::_loadLegalDocuments() {
     _serverCheckedAt.reset();
     std::optional<QJsonObject> loaded;
     try {
-        const QJsonValue answer = co_await _request(QStringLiteral("/legal/documents"),
-                                                    RequestOptions{.method = QStringLiteral("GET"),
-                                                                   .authenticated = false,
-                                                                   .body = std::nullopt,
-                                                                   .extraHeaders = std::nullopt});
+        // Options are named locals: GCC 12 destroys aggregate temporaries of a co_await
+        // expression twice.
+        RequestOptions options;
+        options.authenticated = false;
+        const QJsonValue answer = co_await _request(QStringLiteral("/legal/documents"), options);
         if (answer.isObject())
             loaded = answer.toObject();
     } catch (...) {

@@ -60,11 +60,11 @@ QCoro::Task<> HomePageState::_login() {
         body.insert(QStringLiteral("password"), _password->text());
         body.insert(QStringLiteral("device_name"), QStringLiteral("windows"));
         body.insert(QStringLiteral("remember_me"), true);
-        const QJsonValue answer = co_await _request(QStringLiteral("/login"),
-                                                    RequestOptions{.method = QStringLiteral("POST"),
-                                                                   .authenticated = false,
-                                                                   .body = body,
-                                                                   .extraHeaders = std::nullopt});
+        RequestOptions options; // a named local, see _loadLegalDocuments
+        options.method = QStringLiteral("POST");
+        options.authenticated = false;
+        options.body = body;
+        const QJsonValue answer = co_await _request(QStringLiteral("/login"), options);
         if (!alive || _sessionGeneration != generation)
             co_return;
         const QJsonValue token = answer.toObject().value(QStringLiteral("token"));

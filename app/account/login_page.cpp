@@ -1,6 +1,8 @@
 #include "account/login_page.h"
 
 #include "account/login_icons.h"
+#include "look/brand_mark.h"
+#include "look/brand_slogan.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
 
@@ -85,12 +87,17 @@ LoginPage::LoginPage(HomePageState& state, QWidget* parent)
 }
 
 void LoginPage::buildForm(QVBoxLayout* layout) {
-    // The brand mark (an 88 x 88 rounded tile) and the brand slogan join here.
     auto* brandTile = new QFrame(m_card);
     brandTile->setObjectName(QStringLiteral("brandTile"));
     brandTile->setFixedSize(88, 88);
-    brandTile->setStyleSheet(QStringLiteral("QFrame#brandTile { border-radius: 22px; }"));
+    auto* tileLayout = new QVBoxLayout(brandTile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(new BrandMark(brandTile));
     layout->addWidget(brandTile, 0, Qt::AlignHCenter);
+
+    auto* slogan = new BrandSlogan(false, m_card);
+    slogan->setObjectName(QStringLiteral("loginSlogan"));
+    layout->addWidget(slogan);
 
     auto* subtitle = new QLabel(QStringLiteral("登录后同步订单和消息"), m_card);
     subtitle->setObjectName(QStringLiteral("loginSubtitle"));

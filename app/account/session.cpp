@@ -76,8 +76,9 @@ QCoro::Task<> HomePageState::_restoreSession() {
         const QString token = *stored;
         _verifyingSession = true;
 
-        const QJsonValue answer =
-            co_await _request(QStringLiteral("/me"), bearerOnly(QStringLiteral("GET"), token));
+        // A named local: GCC 12 destroys aggregate temporaries of a co_await twice.
+        const RequestOptions options = bearerOnly(QStringLiteral("GET"), token);
+        const QJsonValue answer = co_await _request(QStringLiteral("/me"), options);
         if (!alive)
             co_return;
         if (_sessionGeneration != generation || _sessionScope() != scope) {
@@ -254,8 +255,8 @@ QCoro::Task<> HomePageState::_logout() {
 
     if (token) {
         try {
-            co_await _request(QStringLiteral("/logout"),
-                              bearerOnly(QStringLiteral("POST"), *token));
+            const RequestOptions options = bearerOnly(QStringLiteral("POST"), *token);
+            co_await _request(QStringLiteral("/logout"), options);
         } catch (...) {
             // The server forgets the token on its own when it expires.
         }
