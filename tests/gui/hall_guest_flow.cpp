@@ -1,0 +1,171 @@
+// A guest browses the hall of the development backend like a user: a category on the home
+// grid, an institution, a policy search, an item that asks for a login, then the same item
+// after logging in.
+#include "dev_server.h"
+#include "hall/article_page.h"
+#include "hall/category_tile.h"
+#include "hall/fitted_list_view.h"
+#include "hall/home_view.h"
+#include "hall/institution_page.h"
+#include "hall/policies_view.h"
+#include "hall/policy_list_model.h"
+#include "hall/service_categories_grid.h"
+#include "hall/services_view.h"
+#include "shell/home_page.h"
+#include "shell/home_page_state.h"
+#include "shell/yorvane_app.h"
+#include "test_platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+template <typename T> T* shown() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
+    for (T* found : root->findChildren<T*>(name)) {
+        if (found->isVisible())
+            return found;
+    }
+    return nullptr;
+}
+
+void clickRow(FittedListView* list, int row) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+class HallGuestFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void guestBrowsesThenLogsInToRead() {
+        QTemporaryDir data;
+        dev::DevServerConfig config;
+        config.port = 0;
+        config.databasePath = data.filePath("devserver.sqlite");
+        config.passwordIterations = 1000;
+        config.govDomainSuffix = QStringLiteral(YVN_TEST_GOV_SUFFIX);
+        dev::DevServer server(config);
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+
+        TestPlatform platform;
+        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        YorvaneApp app;
+        app.resize(1200, 900);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        HomePageState& state = *app.homePage()->state();
+        QTRY_VERIFY_WITH_TIMEOUT(!state._booting, 15000);
+
+        // Browse as a guest from the login page.
+        QPushButton* guest = nullptr;
+        QTRY_VERIFY((guest = visibleChild<QPushButton>(&app, "guestButton")));
+        QTest::mouseClick(guest, Qt::LeftButton);
+        HomeView* home = nullptr;
+        QTRY_VERIFY((home = visibleChild<HomeView>(&app)));
+
+        // A category on the home grid opens the services page filtered by it.
+        CategoryTile* tile = home->grid()->tiles()[3];
+        QCOMPARE(tile->label(), QStringLiteral("商标专利"));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        ServicesView* services = nullptr;
+        QTRY_VERIFY((services = visibleChild<ServicesView>(&app)));
+        QTRY_VERIFY_WITH_TIMEOUT(services->list()->model()->rowCount() > 0, 10000);
+        QCOMPARE(state._serviceCategory, QStringLiteral("商标专利"));
+        for (const QJsonObject& service : state._services)
+            QCOMPARE(service.value("category").toString(), QStringLiteral("商标专利"));
+
+        // Open the first institution and see its services, then go back.
+        clickRow(services->list(), 0);
+        InstitutionPage* institution = nullptr;
+        QTRY_VERIFY((institution = shown<InstitutionPage>()));
+        QTRY_VERIFY_WITH_TIMEOUT(!institution->findChildren<QFrame*>("serviceCard").isEmpty(),
+                                 10000);
+        QVERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
+        QTest::mouseClick(institution->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
+        QTRY_VERIFY(!shown<InstitutionPage>());
+
+        // Search the policies.
+        QTest::mouseClick(home->findChild<QPushButton*>("homePoliciesShortcut"), Qt::LeftButton);
+        PoliciesView* policies = nullptr;
+        QTRY_VERIFY((policies = visibleChild<PoliciesView>(&app)));
+        QTRY_VERIFY_WITH_TIMEOUT(policies->model()->rowCount() > 0, 10000);
+        const QString title = policies->model()->item(0).value("title").toString();
+        const QString word = title.left(4);
+        auto* search = policies->findChild<QLineEdit*>("policySearchField");
+        search->setFocus();
+        search->insert(word); // typed through the input method
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!state._contentLoading && state._contentQuery == word, 10000);
+        // The item the word came from is among the results.
+        bool found = false;
+        for (int row = 0; row < policies->model()->rowCount(); ++row)
+            found = found || policies->model()->item(row).value("title").toString() == title;
+        QVERIFY(found);
+
+        // Reading an item needs a login.
+        clickRow(policies->list(), 0);
+        QLineEdit* username = nullptr;
+        QTRY_VERIFY((username = visibleChild<QLineEdit>(&app, "usernameEdit")));
+        QVERIFY(!shown<ArticlePage>());
+
+        QTest::keyClicks(username, QStringLiteral("demo_customer"));
+        QTest::keyClicks(visibleChild<QLineEdit>(&app, "passwordEdit"),
+                         QStringLiteral("Yorvane-Demo-2025"));
+        for (const QString& box :
+             {QStringLiteral("login-terms"), QStringLiteral("login-privacy")}) {
+            auto* check = visibleChild<QCheckBox>(&app, box);
+            QVERIFY(check);
+            if (!check->isChecked())
+                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+        }
+        QTRY_VERIFY(state._termsAccepted && state._privacyConfirmed);
+        auto* loginButton = visibleChild<QPushButton>(&app, "loginButton");
+        QTRY_VERIFY(loginButton->isEnabled());
+        QTest::mouseClick(loginButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(state._token.has_value(), 15000);
+
+        // The same search is still in force; open the item now.
+        QTRY_VERIFY((home = visibleChild<HomeView>(&app)));
+        QTest::mouseClick(home->findChild<QPushButton*>("homePoliciesShortcut"), Qt::LeftButton);
+        QTRY_VERIFY((policies = visibleChild<PoliciesView>(&app)));
+        QTRY_VERIFY_WITH_TIMEOUT(!state._contentLoading && policies->model()->rowCount() > 0,
+                                 10000);
+        QVERIFY(!policies->model()->guest());
+        clickRow(policies->list(), 0);
+        ArticlePage* article = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((article = shown<ArticlePage>()), 10000);
+        QCOMPARE(article->findChild<QLabel*>("articleTitle")->text(),
+                 policies->model()->item(0).value("title").toString());
+        QVERIFY(article->findChild<QLabel*>("articleSourceUrl")->text().startsWith("官方来源："));
+        QTRY_VERIFY_WITH_TIMEOUT(!article->findChild<QProgressBar*>("relatedProgress")->isVisible(),
+                                 10000);
+        QTest::mouseClick(article->findChild<QPushButton*>("articleSourceButton"), Qt::LeftButton);
+        QTRY_COMPARE(platform.launcher->opened.size(), 1);
+        QTest::mouseClick(article->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
+        QTRY_VERIFY(!shown<ArticlePage>());
+    }
+};
+
+QTEST_MAIN(HallGuestFlow)
+#include "hall_guest_flow.moc"
