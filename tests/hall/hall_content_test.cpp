@@ -3,9 +3,11 @@
 #include "hall/category_tile.h"
 #include "hall/fitted_list_view.h"
 #include "hall/home_view.h"
+#include "hall/institution_page.h"
 #include "hall/policies_view.h"
 #include "hall/policy_card.h"
 #include "hall/policy_list_model.h"
+#include "hall/service_categories_dialog.h"
 #include "hall/service_categories_grid.h"
 #include "hall_test_support.h"
 #include "ui/list_failure_card.h"
@@ -311,6 +313,60 @@ private slots:
                 .first()
                 .query.contains(QStringLiteral("category=") + encodeQueryComponent("法律服务")));
         QTRY_VERIFY(view.grid()->tiles()[8]->isSelected());
+    }
+
+    void dialogCategoryKeepsTheHomePage() {
+        StateFixture f;
+        f.backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        QVERIFY(f.startState());
+        f.state->_search->setText(QStringLiteral("旧搜索"));
+        f.state->_servicesQuery = QStringLiteral("旧搜索");
+        HomeView view(*f.state);
+        view.resize(900, 900);
+        view.show();
+        QTest::mouseClick(view.grid()->tiles()[9], Qt::LeftButton);
+        ServiceCategoriesDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<ServiceCategoriesDialog>()));
+        const QList<QPushButton*> chips = dialog->findChildren<QPushButton*>("serviceCategoryChip");
+        QCOMPARE(chips.size(), 28);
+        QCOMPARE(chips[25]->text(), QStringLiteral("贷款"));
+        QTest::mouseClick(chips[25], Qt::LeftButton);
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
+        QCOMPARE(f.backend.requestsTo("/api/services").first().query,
+                 query({{"limit", "100"}, {"offset", "0"}, {"category", "贷款"}}));
+        QCOMPARE(f.state->_navIndex, 0);
+        QCOMPARE(f.state->_search->text(), QString());
+        QTRY_COMPARE(f.state->_serviceCategory, QStringLiteral("贷款"));
+        for (CategoryTile* tile : view.grid()->tiles())
+            QVERIFY(!tile->isSelected());
+    }
+
+    void consultingFromARelatedInstitutionClosesBothPages() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content/3",
+                     Reply::json(QJsonObject{{"id", 3}, {"title", "商标品牌扶持政策"}}));
+        f.backend.on("GET", "/api/services",
+                     Reply::json(QJsonArray{QJsonObject{{"id", 1},
+                                                        {"title", "商标注册"},
+                                                        {"category", "商标专利"},
+                                                        {"provider_username", "ip"},
+                                                        {"provider_name", "知产所"}}}));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        auto open = start(f.state->_showArticle(QJsonObject{{"id", 3}}));
+        ArticlePage* article = nullptr;
+        QTRY_VERIFY((article = openDialog<ArticlePage>()));
+        QPushButton* related = nullptr;
+        QTRY_VERIFY((related = child<QPushButton>(article, "relatedInstitution")));
+        QTest::mouseClick(related, Qt::LeftButton);
+        InstitutionPage* institution = nullptr;
+        QTRY_VERIFY((institution = openDialog<InstitutionPage>()));
+        QPushButton* consult = nullptr;
+        QTRY_VERIFY((consult = child<QPushButton>(institution, "serviceConsultButton")));
+        QTest::mouseClick(consult, Qt::LeftButton);
+        QTRY_VERIFY(open->done);
+        QTRY_VERIFY(!openDialog<InstitutionPage>());
+        QVERIFY(!openDialog<ArticlePage>());
     }
 };
 
