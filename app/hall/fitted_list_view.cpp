@@ -1,6 +1,6 @@
 #include "hall/fitted_list_view.h"
 
-#include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace yvn {
@@ -14,10 +14,17 @@ FittedListView::FittedListView(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::NoSelection);
     setMouseTracking(true);
     setFixedHeight(0);
-    connect(this, &QListView::activated, this, &FittedListView::rowChosen);
-    // Styles that activate on a single click already report clicks as activations.
-    if (!style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, this))
-        connect(this, &QListView::clicked, this, &FittedListView::rowChosen);
+    // A click may also count as an activation (by style); report it once.
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        m_justClicked = index;
+        QTimer::singleShot(0, this, [this] { m_justClicked = QPersistentModelIndex(); });
+        emit rowChosen(index);
+    });
+    connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (m_justClicked.isValid() && m_justClicked == index)
+            return;
+        emit rowChosen(index);
+    });
 }
 
 void FittedListView::setModel(QAbstractItemModel* model) {

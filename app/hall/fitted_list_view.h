@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QListView>
+#include <QPersistentModelIndex>
 
 namespace yvn {
 
@@ -26,6 +27,7 @@ protected:
 
 private:
     int m_rowHeight = 0;
+    QPersistentModelIndex m_justClicked;
 };
 
 } // namespace yvn

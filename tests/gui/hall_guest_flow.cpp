@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -162,8 +163,10 @@ private slots:
                                  10000);
         QTest::mouseClick(article->findChild<QPushButton*>("articleSourceButton"), Qt::LeftButton);
         QTRY_COMPARE(platform.launcher->opened.size(), 1);
+        QPointer<ArticlePage> closing(article);
         QTest::mouseClick(article->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
-        QTRY_VERIFY(!shown<ArticlePage>());
+        // The page is gone once its operation has ended.
+        QTRY_VERIFY(!closing);
     }
 };
 
