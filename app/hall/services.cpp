@@ -9,6 +9,8 @@ namespace yvn {
 
 namespace {
 constexpr int kServicesPage = 100;
+// A server that ignores the offset would otherwise be asked for ever.
+constexpr int kDirectoryPages = 100;
 } // namespace
 
 QCoro::Task<> HomePageState::_loadServices(ListLoad options) {
@@ -67,7 +69,7 @@ QCoro::Task<JsonList> HomePageState::_policyServiceDirectory(QString provider, b
     const QString region = _region;
     JsonList directory;
     auto alive = _alive();
-    for (int offset = 0;; offset += kServicesPage) {
+    for (int offset = 0; offset < kDirectoryPages * kServicesPage; offset += kServicesPage) {
         QueryPairs query{{QStringLiteral("limit"), QString::number(kServicesPage)},
                          {QStringLiteral("offset"), QString::number(offset)}};
         if (!provider.isEmpty())

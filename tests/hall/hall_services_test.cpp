@@ -145,6 +145,9 @@ private slots:
         QTest::newRow("99 stops at once, all regions")
             << QList<int>{99} << false
             << query({{"limit", "100"}, {"offset", "0"}, {"provider", "inst"}});
+        QTest::newRow("a server that ignores the offset is asked at most 100 times")
+            << QList<int>(101, 100) << false
+            << query({{"limit", "100"}, {"offset", "0"}, {"provider", "inst"}});
         QTest::newRow("100, 100, then empty")
             << QList<int>{100, 100, 0} << false
             << query({{"limit", "100"}, {"offset", "0"}, {"provider", "inst"}});
@@ -168,10 +171,11 @@ private slots:
         QTRY_VERIFY(run->done);
         QVERIFY(!run->error);
         const auto requests = f.backend.requestsTo("/api/services");
-        QCOMPARE(requests.size(), pages.size());
+        const auto asked = std::min<qsizetype>(pages.size(), 100);
+        QCOMPARE(requests.size(), asked);
         QCOMPARE(requests.first().query, firstQuery);
         int total = 0;
-        for (int count : pages)
+        for (int count : pages.mid(0, asked))
             total += count;
         QCOMPARE(result->size(), total);
     }
