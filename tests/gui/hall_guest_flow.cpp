@@ -48,6 +48,13 @@ template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
     return nullptr;
 }
 
+// With YVN_HALL_SCREENSHOTS set to a folder, the flow leaves a picture of each step there.
+void snapshot(QWidget* window, const QString& name) {
+    const QString folder = qEnvironmentVariable("YVN_HALL_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 void clickRow(FittedListView* list, int row) {
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -85,17 +92,21 @@ private slots:
         HomeView* home = nullptr;
         QTRY_VERIFY((home = visibleChild<HomeView>(&app)));
 
+        QTRY_VERIFY_WITH_TIMEOUT(!state._content.isEmpty(), 10000);
+        snapshot(&app, "1-home");
         // A category on the home grid opens the services page filtered by it.
         CategoryTile* tile = home->grid()->tiles()[3];
         QCOMPARE(tile->label(), QStringLiteral("商标专利"));
         QTest::mouseClick(tile, Qt::LeftButton);
         ServicesView* services = nullptr;
         QTRY_VERIFY((services = visibleChild<ServicesView>(&app)));
-        QTRY_VERIFY_WITH_TIMEOUT(services->list()->model()->rowCount() > 0, 10000);
         QCOMPARE(state._serviceCategory, QStringLiteral("商标专利"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !state._servicesLoading && services->list()->model()->rowCount() > 0, 10000);
         for (const QJsonObject& service : state._services)
             QCOMPARE(service.value("category").toString(), QStringLiteral("商标专利"));
 
+        snapshot(&app, "2-services");
         // Open the first institution and see its services, then go back.
         clickRow(services->list(), 0);
         InstitutionPage* institution = nullptr;
@@ -103,6 +114,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!institution->findChildren<QFrame*>("serviceCard").isEmpty(),
                                  10000);
         QVERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
+        snapshot(institution, "3-institution");
         QTest::mouseClick(institution->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
         QTRY_VERIFY(!shown<InstitutionPage>());
 
@@ -124,6 +136,7 @@ private slots:
             found = found || policies->model()->item(row).value("title").toString() == title;
         QVERIFY(found);
 
+        snapshot(&app, "4-policies");
         // Reading an item needs a login.
         clickRow(policies->list(), 0);
         QLineEdit* username = nullptr;
@@ -161,6 +174,7 @@ private slots:
         QVERIFY(article->findChild<QLabel*>("articleSourceUrl")->text().startsWith("官方来源："));
         QTRY_VERIFY_WITH_TIMEOUT(!article->findChild<QProgressBar*>("relatedProgress")->isVisible(),
                                  10000);
+        snapshot(article, "5-item");
         QTest::mouseClick(article->findChild<QPushButton*>("articleSourceButton"), Qt::LeftButton);
         QTRY_COMPARE(platform.launcher->opened.size(), 1);
         QPointer<ArticlePage> closing(article);
