@@ -23,10 +23,7 @@ QCoro::Task<> HomePageState::_loadApiAddress() {
         co_await readPreference(QStringLiteral("yvn_api_base_url"));
     if (!alive)
         co_return;
-    std::optional<QString> launch;
-    if (qEnvironmentVariableIsSet("YVN_LAUNCH_API_BASE_URL"))
-        launch = qEnvironmentVariable("YVN_LAUNCH_API_BASE_URL");
-    _update([&] { _apiRoot->setText(resolveApiBaseUrl(launch, saved)); });
+    _update([&] { _apiRoot->setText(resolveApiBaseUrl(launchApiBaseFromEnvironment(), saved)); });
 
     const std::optional<QString> city = co_await readPreference(QStringLiteral("yvn_city"));
     if (!alive)

@@ -61,6 +61,12 @@ QString resolveApiBaseUrl(const std::optional<QString>& launch,
     return resolveApiBaseUrl(launch, saved, builtInProductionApiBase());
 }
 
+std::optional<QString> launchApiBaseFromEnvironment() {
+    if (!qEnvironmentVariableIsSet("YVN_LAUNCH_API_BASE_URL"))
+        return std::nullopt;
+    return qEnvironmentVariable("YVN_LAUNCH_API_BASE_URL");
+}
+
 QUrl realtimeUriForApiBase(const QString& base) {
     const QUrl parsed(base.trimmed());
     QUrl uri;

@@ -22,6 +22,8 @@ YVN_APP_EXPORT QString resolveApiBaseUrl(const std::optional<QString>& launch,
                                          const std::optional<QString>& saved);
 // The production base this build was made with (empty for a development build).
 YVN_APP_EXPORT QString builtInProductionApiBase();
+// The raw value of YVN_LAUNCH_API_BASE_URL, or none when the variable is not set.
+YVN_APP_EXPORT std::optional<QString> launchApiBaseFromEnvironment();
 YVN_APP_EXPORT QUrl realtimeUriForApiBase(const QString& base);
 // The text of _apiRoot as requests see it: trimmed, one trailing "/" removed.
 YVN_APP_EXPORT QString effectiveApiBase(const QString& apiRootText);

@@ -12,18 +12,9 @@
 
 namespace yvn {
 
-namespace {
-
-std::optional<QString> launchApiBase() {
-    if (!qEnvironmentVariableIsSet("YVN_LAUNCH_API_BASE_URL"))
-        return std::nullopt;
-    return qEnvironmentVariable("YVN_LAUNCH_API_BASE_URL");
-}
-
-} // namespace
-
 HomePageState::HomePageState(QObject* parent) : QObject(parent) {
-    _apiRoot = new TextController(resolveApiBaseUrl(launchApiBase(), std::nullopt), this);
+    _apiRoot =
+        new TextController(resolveApiBaseUrl(launchApiBaseFromEnvironment(), std::nullopt), this);
     _sessionStore = std::make_unique<SecureSessionStore>();
     _username = new TextController({}, this);
     _password = new TextController({}, this);
