@@ -250,8 +250,9 @@ void LoginPage::resizeEvent(QResizeEvent* event) {
 
 void LoginPage::applyWidth(int width) {
     const bool wide = width >= kWideFrom;
-    if (wide == m_wide && m_card->layout()->contentsMargins().left() != 11)
+    if (m_arranged && wide == m_wide)
         return;
+    m_arranged = true;
     m_wide = wide;
     m_shadow->setEnabled(wide);
     m_card->setProperty("card", wide);

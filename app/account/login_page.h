@@ -48,6 +48,7 @@ private:
     QPushButton* m_forgot;
     QPushButton* m_guest;
     bool m_wide = false;
+    bool m_arranged = false;
 };
 
 } // namespace yvn

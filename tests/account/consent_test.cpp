@@ -105,6 +105,7 @@ private slots:
         QTRY_VERIFY(accept->isEnabled());
         QTest::mouseClick(accept, Qt::LeftButton);
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
+        QTRY_VERIFY(!f.state()._loggingIn);
         const RecordedRequest accepted = f.backend.requestsTo("/api/me/privacy/accept").value(0);
         QCOMPARE(accepted.json(),
                  (QJsonObject{{"policy_version", "2025-05"}, {"acknowledge", true}}));
@@ -173,6 +174,8 @@ private slots:
         QVERIFY(f.start());
         startLogin(f);
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
+        QTRY_VERIFY(!f.state()._loggingIn);
+        QVERIFY(f.state()._token);
         QCOMPARE(f.backend.countOf("/api/me/privacy"), 0);
     }
 
@@ -233,15 +236,17 @@ private slots:
         QCOMPARE(dialog->findChild<QLabel*>("legalDocumentBody")->text(),
                  QStringLiteral("隐私政策正文"));
         QVERIFY(!dialog->findChild<QLabel*>("legalDocumentDraftNote"));
+        QPointer<QDialog> first = dialog;
         clickIn(dialog, "legalDocumentCloseButton");
-        QTRY_VERIFY(!visibleDialog("legalDocumentDialog"));
+        QTRY_VERIFY(!first); // closed and released
 
         f.state()._start(f.state()._readLegalDocument("service"));
         QTRY_VERIFY((dialog = visibleDialog("legalDocumentDialog")));
         QCOMPARE(dialog->findChild<QLabel*>("legalDocumentDraftNote")->text(),
                  QStringLiteral("内测审阅稿，尚未正式生效"));
+        QPointer<QDialog> second = dialog;
         clickIn(dialog, "legalDocumentCloseButton");
-        QTRY_VERIFY(!visibleDialog("legalDocumentDialog"));
+        QTRY_VERIFY(!second);
 
         f.state()._start(f.state()._readLegalDocument("authentication"));
         QTRY_COMPARE(f.bar(), QStringLiteral("协议暂不可用，请重新加载或联系平台。"));

@@ -78,9 +78,10 @@ private slots:
         QVERIFY(f.backend.requestsTo("/api/login").value(0).header("authorization").isEmpty());
 
         HomePageState& s = f.state();
+        // The frame may show while the lists still load; the login ends after them.
+        QTRY_VERIFY(!s._loggingIn);
         QCOMPARE(s._token, std::optional<QString>("tok-1"));
         QCOMPARE(s._navIndex, 0);
-        QVERIFY(!s._loggingIn);
         QVERIFY(s._password->text().isEmpty());
         QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-1"));
         QTRY_VERIFY(f.backend.countOf("/api/content") >= 1);

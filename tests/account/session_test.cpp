@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QUuid>
+#include <QWebSocket>
 
 using namespace yvn;
 using namespace yvn::test;
@@ -112,6 +113,60 @@ private slots:
         QCOMPARE(s._token, std::optional<QString>("tok-new"));
         QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-new"));
         QVERIFY(!s._loginNotice);
+    }
+
+    void restoreDropsAnAnswerForAnotherAddress() {
+        StateFixture f;
+        serveAccount(f.backend, "tok-1");
+        f.backend.on("GET", "/api/me", Reply::json(customer()).after(600));
+        f.platform.credentials->entries.insert(launcherKey(), "tok-1");
+        f.state = std::make_unique<HomePageState>();
+        HomePageState& s = *f.state;
+        QTRY_COMPARE(f.backend.countOf("/api/me"), 1);
+        // The address changes while /me is answered: the token belongs to another scope.
+        s._apiRoot->setText(f.backend.baseUrl() + QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(!s._booting, 10000);
+        QVERIFY(!s._token);
+        QVERIFY(!s._restoringSession);
+        QCOMPARE(f.backend.countOf("/api/me/privacy"), 0);
+    }
+
+    void restoreWaitsForItsTurn_data() {
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("a restore runs") << "restoring";
+        QTest::newRow("a login runs") << "loggingIn";
+        QTest::newRow("a session exists") << "token";
+    }
+    void restoreWaitsForItsTurn() {
+        QFETCH(QString, busy);
+        StateFixture f;
+        serveAccount(f.backend, "tok-1");
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        f.platform.credentials->entries.insert(launcherKey(), "tok-1");
+        s._restoringSession = busy == "restoring";
+        s._loggingIn = busy == "loggingIn";
+        if (busy == "token")
+            s._token = QStringLiteral("tok-other");
+        QVERIFY(finishTask(s._restoreSession()));
+        QCOMPARE(f.backend.countOf("/api/me"), 0);
+        QCOMPARE(s._restoringSession, busy == "restoring");
+    }
+
+    void logoutClosesTheRealtimeChannel() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        QPointer<QWebSocket> socket =
+            new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, &s);
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(f.backend.port())));
+        QTRY_COMPARE(socket->state(), QAbstractSocket::ConnectedState);
+        s._realtimeSocket = socket;
+        s._token = QStringLiteral("tok-1");
+        QVERIFY(finishTask(s._logout()));
+        QVERIFY(!s._realtimeSocket);
+        QTRY_VERIFY(!socket);
+        QTRY_COMPARE(f.backend.openWebSockets(), 0);
     }
 
     void unreachableBackendKeepsTokenForTheRetry() {
