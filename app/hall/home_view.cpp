@@ -27,8 +27,10 @@ QWidget* banner(QWidget* parent) {
         QStringLiteral("QFrame#homeBanner { background: #e3efff; border-radius: 16px; }"));
     auto* slogan = new QLabel(QStringLiteral("查政策、找服务就找Yorvane"), panel);
     slogan->setObjectName(QStringLiteral("homeSlogan"));
+    // Wraps rather than hold the whole page wider than a narrow window.
+    slogan->setWordWrap(true);
     QFont font;
-    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"), QStringLiteral("serif")});
+    font.setFamilies(theme::kaiFontFamilies());
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);

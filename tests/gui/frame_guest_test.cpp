@@ -35,9 +35,9 @@ struct RunningApp {
         if (!backend.start())
             return false;
         backend.serveHealth(16);
-        const QJsonObject emptyList{{"items", QJsonArray{}}, {"total", 0}};
-        backend.on("GET", "/api/services", Reply::json(emptyList));
-        backend.on("GET", "/api/content", Reply::json(emptyList));
+        // Both lists answer with a plain array.
+        backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        backend.on("GET", "/api/content", Reply::json(QJsonArray{}));
         launch = std::make_unique<LaunchAddress>(backend.baseUrl());
         app = std::make_unique<YorvaneApp>();
         app->resize(size);
@@ -225,13 +225,20 @@ private slots:
         QCOMPARE(running.app->findChild<NavigationBar*>("bottomNavigationBar")->isVisible(), !rail);
         // The slogan keeps its size when there is room and shrinks rather than run under the
         // title bar's actions.
-        auto* slogan = running.app->findChild<BrandSlogan*>();
-        auto* city = running.app->findChild<QToolButton*>("cityButton");
-        QVERIFY(slogan->geometry().right() < city->geometry().left());
+        // The title bar's slogan: the login page has one of its own.
+        auto* slogan = frame->findChild<BrandSlogan*>();
+        auto* city = frame->findChild<QToolButton*>("cityButton");
+        // The title bar lays itself out in a later event-loop turn than the resize.
+        QTRY_VERIFY2(slogan->geometry().right() < city->geometry().left(),
+                     qPrintable(QStringLiteral("slogan %1..%2, city from %3, bar %4")
+                                    .arg(slogan->geometry().left())
+                                    .arg(slogan->geometry().right())
+                                    .arg(city->geometry().left())
+                                    .arg(slogan->parentWidget()->width())));
         if (width >= 760)
-            QCOMPARE(slogan->scaleFactor(), 1.0);
+            QTRY_COMPARE(slogan->scaleFactor(), 1.0);
         if (width == 400)
-            QVERIFY(slogan->scaleFactor() < 1.0);
+            QTRY_VERIFY(slogan->scaleFactor() < 1.0);
     }
 
     void loggedInBarShowsTheUnreadBadge() {
