@@ -32,14 +32,19 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("loadingScreen"));
         QTRY_VERIFY(!page.state()->_booting);
+        const auto startup = backend.requests();
         QTRY_VERIFY(stack->currentWidget()->objectName() != QStringLiteral("loadingScreen"));
 
-        // The first request is the unauthenticated health check with the JSON content type.
-        const RecordedRequest first = backend.requests().value(0);
-        QCOMPARE(first.method, QByteArray("GET"));
-        QCOMPARE(first.path, QStringLiteral("/api/health"));
-        QCOMPARE(first.header("content-type"), QByteArray("application/json; charset=utf-8"));
-        QVERIFY(first.header("authorization").isEmpty());
+        // Without a stored session: the health check, then the legal documents, which
+        // check the server once more first; all unauthenticated, with the JSON content type.
+        QStringList sequence;
+        for (const RecordedRequest& request : startup) {
+            sequence << QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+            QCOMPARE(request.header("content-type"), QByteArray("application/json; charset=utf-8"));
+            QVERIFY(request.header("authorization").isEmpty());
+        }
+        QCOMPARE(sequence.join(", "),
+                 QString("GET /api/health, GET /api/health, GET /api/legal/documents"));
         QCOMPARE(page.state()->_apiRoot->text(), backend.baseUrl());
     }
 
