@@ -97,7 +97,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
 
     auto* slogan = new BrandSlogan(false, m_card);
     slogan->setObjectName(QStringLiteral("loginSlogan"));
-    layout->addWidget(slogan);
+    layout->addWidget(slogan, 0, Qt::AlignHCenter);
 
     auto* subtitle = new QLabel(QStringLiteral("登录后同步订单和消息"), m_card);
     subtitle->setObjectName(QStringLiteral("loginSubtitle"));
