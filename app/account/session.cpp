@@ -109,9 +109,11 @@ QCoro::Task<> HomePageState::_restoreSession() {
             }
         } catch (...) {
             if (alive && _sessionGeneration == generation) {
-                _token.reset();
-                _user.reset();
-                _verifyingSession = true;
+                _update([&] {
+                    _token.reset();
+                    _user.reset();
+                    _verifyingSession = true;
+                });
             }
             throw;
         }
