@@ -79,10 +79,7 @@ QCoro::Task<> HomePageState::_readLegalDocument(QString id) {
         document->value(QStringLiteral("status")) == QJsonValue(QStringLiteral("draft")),
         dialogHostFor(*this));
     dialog->open();
-    // The answer is kept in a named local: GCC 12 never destroys the discarded result of a
-    // co_await expression statement, which leaks the awaited task.
-    const int closed = co_await qCoro(dialog.data(), &QDialog::finished);
-    Q_UNUSED(closed);
+    co_await qCoro(dialog.data(), &QDialog::finished);
     delete dialog.data();
 }
 
