@@ -1,9 +1,9 @@
 // Legal documents, the consent entries of login and registration, and the privacy gate.
 #include "account/agreement_choices.h"
 #include "account/dialog_host.h"
-#include "account/json_text.h"
 #include "account/legal_document_dialog.h"
 #include "account/privacy_consent_dialog.h"
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "shell/home_page_state.h"
 

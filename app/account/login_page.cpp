@@ -25,8 +25,6 @@ namespace {
 
 constexpr int kColumnWidth = 460;
 constexpr int kWideFrom = 600;
-// The error colour of the program's colour scheme.
-const QColor kErrorColor{0xBA, 0x1A, 0x1A};
 
 QPushButton* typeButton(const QString& text, const QString& objectName, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
@@ -166,7 +164,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     QFont noticeFont = theme::font(theme::TextStyle::BodyMedium);
     noticeFont.setPointSize(13);
     m_notice->setFont(noticeFont);
-    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(kErrorColor.name()));
+    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
     layout->addWidget(m_notice);
 
     m_login = new QPushButton(QStringLiteral("登录"), m_card);

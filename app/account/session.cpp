@@ -1,5 +1,6 @@
 // Restoring, saving and ending a session.
 #include "account/session_store.h"
+#include "backend/api_config.h"
 #include "backend/request_errors.h"
 #include "platform/audio_player.h"
 #include "shell/home_page_state.h"
@@ -12,12 +13,6 @@
 namespace yvn {
 
 namespace {
-
-std::optional<QString> launchApiBase() {
-    if (!qEnvironmentVariableIsSet("YVN_LAUNCH_API_BASE_URL"))
-        return std::nullopt;
-    return qEnvironmentVariable("YVN_LAUNCH_API_BASE_URL");
-}
 
 RequestOptions bearerOnly(const QString& method, const QString& token) {
     return RequestOptions{.method = method,
@@ -53,7 +48,8 @@ bool isOwnTemporaryMediaFolder(const QString& folder) {
 } // namespace
 
 QString HomePageState::_sessionScope() const {
-    return sessionScope(_apiRoot ? _apiRoot->text().trimmed() : QString(), launchApiBase());
+    return sessionScope(_apiRoot ? _apiRoot->text().trimmed() : QString(),
+                        launchApiBaseFromEnvironment());
 }
 
 QCoro::Task<> HomePageState::_restoreSession() {

@@ -35,6 +35,29 @@ QJsonValue decodeJsonAnswer(const QByteArray& bytes) {
     return doc.array().first();
 }
 
+QString jsonTextForm(const QJsonValue& value) {
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        return d == static_cast<double>(static_cast<qint64>(d))
+                   ? QString::number(static_cast<qint64>(d))
+                   : QString::number(d);
+    }
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return QString();
+}
+
 QString encodeQueryComponent(const QString& text) {
     static const char* const hex = "0123456789ABCDEF";
     const QByteArray utf8 = text.toUtf8();

@@ -20,6 +20,10 @@ YVN_APP_EXPORT QByteArray addJsonRequestBody(QNetworkRequest& request, const QJs
 // An empty answer is an empty object. Throws FormatError.
 YVN_APP_EXPORT QJsonValue decodeJsonAnswer(const QByteArray& bytes);
 
+// The text form of a JSON value: strings as they are, whole numbers in decimal, true and
+// false, "null" when absent, anything else as compact JSON.
+YVN_APP_EXPORT QString jsonTextForm(const QJsonValue& value);
+
 using QueryPairs = QList<QPair<QString, QString>>;
 
 // Form-component encoding: UTF-8 percent-encoded with upper-case hex, space as "+",

@@ -72,24 +72,6 @@ void watchConnect(QNetworkReply* reply, Call* call, std::chrono::milliseconds li
     timer->start(limit);
 }
 
-QString errorEntryText(const QJsonValue& value) {
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d))
-                   ? QString::number(static_cast<qint64>(d))
-                   : QString::number(d);
-    }
-    default:
-        return QString::fromUtf8(
-            QJsonDocument::fromVariant(value.toVariant()).toJson(QJsonDocument::Compact));
-    }
-}
-
 } // namespace
 
 QString HomePageState::_backendVersionMessage() const {
@@ -151,7 +133,7 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
     const QJsonValue errorEntry =
         decoded.isObject() ? decoded.toObject().value("error") : QJsonValue(QJsonValue::Undefined);
     if (!errorEntry.isNull() && !errorEntry.isUndefined())
-        throw SessionHttpException(status, errorEntryText(errorEntry));
+        throw SessionHttpException(status, jsonTextForm(errorEntry));
     throw SessionHttpException(status, QStringLiteral("服务端返回 %1").arg(status));
 }
 

@@ -1,3 +1,4 @@
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "shell/home_page_state.h"
 
@@ -7,19 +8,10 @@ namespace {
 
 // The schema version is read through its text form, so 16 and "16" both count.
 std::optional<int> parseSchemaVersion(const QJsonValue& value) {
-    QString text;
-    if (value.isString()) {
-        text = value.toString();
-    } else if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d != static_cast<double>(static_cast<qint64>(d)))
-            return std::nullopt;
-        text = QString::number(static_cast<qint64>(d));
-    } else {
+    if (value.isNull() || value.isUndefined())
         return std::nullopt;
-    }
     bool ok = false;
-    const int parsed = text.toInt(&ok);
+    const int parsed = jsonTextForm(value).toInt(&ok);
     return ok ? std::optional<int>(parsed) : std::nullopt;
 }
 

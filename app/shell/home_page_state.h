@@ -230,7 +230,9 @@ public:
         std::optional<QString> category;
         bool more;
         static ListLoad withQuery(QString text) { return {std::move(text), std::nullopt, false}; }
-        static ListLoad withCategory(QString name) { return {std::nullopt, std::move(name), false}; }
+        static ListLoad withCategory(QString name) {
+            return {std::nullopt, std::move(name), false};
+        }
         static ListLoad nextPage() { return {std::nullopt, std::nullopt, true}; }
     };
     QCoro::Task<> _loadServices(ListLoad options = {});

@@ -32,6 +32,7 @@ inline const QColor kTitleGradientEnd{0x24, 0x63, 0xA0};
 inline const QColor kPolicyCard{0xF5, 0xFA, 0xFF};
 inline const QColor kPolicyText{0x49, 0x67, 0x89};
 inline const QColor kMutedText{0x6B, 0x7A, 0x8C};
+inline const QColor kError{0xBA, 0x1A, 0x1A};
 
 // Text styles in points.
 enum class TextStyle {
