@@ -1,6 +1,7 @@
 // The conversation list and the account pages arrive with later parts of the workbench.
 // Until then each destination shows its title and says so; each builder is replaced by
 // the real page of its part.
+#include "shell/account_card.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
 
@@ -12,12 +13,14 @@ namespace yvn {
 namespace {
 
 QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& title,
-                      const QString& line) {
+                      const QString& line, std::optional<bool> accountCard = std::nullopt) {
     auto* page = new QWidget;
     page->setObjectName(role);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
+    if (accountCard)
+        column->addWidget(new AccountCard(state, *accountCard, page));
     column->addWidget(state._sectionHeader(title));
     auto* text = new QLabel(line, page);
     text->setObjectName(QStringLiteral("upcomingText"));
@@ -37,17 +40,18 @@ QWidget* HomePageState::_conversationsPage() {
 
 QWidget* HomePageState::_profilePage() {
     return upcomingPage(*this, QStringLiteral("profilePage"), QStringLiteral("我的"),
-                        QStringLiteral("个人中心的订单与账号设置正在路上，敬请期待。"));
+                        QStringLiteral("个人中心的订单与账号设置正在路上，敬请期待。"), false);
 }
 
 QWidget* HomePageState::_providerPage() {
     return upcomingPage(*this, QStringLiteral("providerPage"), QStringLiteral("机构工作台"),
-                        QStringLiteral("机构工作台的服务、报价与订单管理正在路上，敬请期待。"));
+                        QStringLiteral("机构工作台的服务、报价与订单管理正在路上，敬请期待。"),
+                        true);
 }
 
 QWidget* HomePageState::_staffPage() {
     return upcomingPage(*this, QStringLiteral("staffPage"), QStringLiteral("员工工作台"),
-                        QStringLiteral("员工工作台的会话与订单跟进正在路上，敬请期待。"));
+                        QStringLiteral("员工工作台的会话与订单跟进正在路上，敬请期待。"), false);
 }
 
 } // namespace yvn

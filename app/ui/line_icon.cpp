@@ -106,6 +106,20 @@ QPainterPath iconPath(LineIcon icon) {
         p.lineTo(14.5, 12);
         p.lineTo(10.5, 16);
         break;
+    case LineIcon::Logout:
+        // The door on the left, the arrow leaving it to the right.
+        p.moveTo(10, 3.5);
+        p.lineTo(6, 3.5);
+        p.quadTo(4, 3.5, 4, 5.5);
+        p.lineTo(4, 18.5);
+        p.quadTo(4, 20.5, 6, 20.5);
+        p.lineTo(10, 20.5);
+        p.moveTo(9.5, 12);
+        p.lineTo(20.5, 12);
+        p.moveTo(16.5, 8);
+        p.lineTo(20.5, 12);
+        p.lineTo(16.5, 16);
+        break;
     case LineIcon::LocationPin:
         p.moveTo(12, 21.5);
         p.cubicTo(12, 21.5, 5, 15, 5, 9.5);

@@ -11,7 +11,17 @@ class QRectF;
 namespace yvn {
 
 // The outline icons of the frame, drawn as vector strokes so they stay sharp at any size.
-enum class LineIcon { House, Article, Storefront, ChatBubble, Person, Login, LocationPin, Gear };
+enum class LineIcon {
+    House,
+    Article,
+    Storefront,
+    ChatBubble,
+    Person,
+    Login,
+    Logout,
+    LocationPin,
+    Gear
+};
 
 // Strokes the icon into the rectangle (drawn in a 24 × 24 design space).
 YVN_APP_EXPORT void paintLineIcon(QPainter& painter, LineIcon icon, const QRectF& rect,

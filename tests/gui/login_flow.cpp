@@ -9,6 +9,7 @@
 #include "shell/yorvane_app.h"
 #include "test_platform.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -104,9 +105,19 @@ private slots:
         QCOMPARE(state->_token, std::optional<QString>(token));
         QCOMPARE(state->_user->value("username").toString(), QStringLiteral("demo_customer"));
 
-        // Log out (the account pages' logout button calls this): the login page returns and
-        // the secure store forgets the token.
-        state->_start(state->_logout());
+        // Log out from the personal page: the login page returns and the secure store
+        // forgets the token.
+        QAbstractButton* mine = nullptr;
+        for (auto* button : app->findChildren<QAbstractButton*>("navAccount"))
+            if (button->isVisible())
+                mine = button;
+        QVERIFY(mine);
+        QTest::mouseClick(mine, Qt::LeftButton);
+        QAbstractButton* logout = nullptr;
+        QTRY_VERIFY((logout = app->findChild<QAbstractButton*>("logoutButton")) &&
+                    logout->isVisible());
+        QCOMPARE(logout->accessibleName(), QStringLiteral("退出登录"));
+        QTest::mouseClick(logout, Qt::LeftButton);
         QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
         QTRY_COMPARE(storedToken(*keychain), std::optional<QString>());
 
