@@ -141,24 +141,14 @@ void PoliciesView::refresh() {
     }
     m_progress->setVisible(s._contentLoading);
 
-    if (s._contentError) {
-        const bool stale = !s._content.isEmpty();
-        if (!m_failure) {
-            auto alive = m_state._alive();
-            m_failure = m_state._listFailure(
-                *s._contentError,
-                [alive] {
-                    if (alive)
-                        alive->_start(alive->_loadContent());
-                },
-                stale, true);
-            m_column->insertWidget(m_column->indexOf(m_progress) + 1, m_failure);
-        }
-        m_failure->setFailure(*s._contentError, stale);
-        m_failure->show();
-    } else if (m_failure) {
-        m_failure->hide();
-    }
+    auto alive = m_state._alive();
+    m_state._syncListFailure(
+        m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
+        [alive] {
+            if (alive)
+                alive->_start(alive->_loadContent());
+        },
+        true);
 
     m_model->sync(s._content, !s._token);
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());

@@ -128,24 +128,12 @@ void ServicesView::refresh() {
                             : s._serviceCategory + QStringLiteral(" · 服务机构"));
     m_progress->setVisible(s._servicesLoading);
 
-    if (s._servicesError) {
-        const bool stale = !s._services.isEmpty();
-        if (!m_failure) {
-            auto alive = m_state._alive();
-            m_failure = m_state._listFailure(
-                *s._servicesError,
-                [alive] {
-                    if (alive)
-                        alive->_start(alive->_loadServices());
-                },
-                stale);
-            m_column->insertWidget(m_column->indexOf(m_progress) + 1, m_failure);
-        }
-        m_failure->setFailure(*s._servicesError, stale);
-        m_failure->show();
-    } else if (m_failure) {
-        m_failure->hide();
-    }
+    auto alive = m_state._alive();
+    m_state._syncListFailure(m_failure, m_column, m_progress, s._servicesError,
+                             !s._services.isEmpty(), [alive] {
+                                 if (alive)
+                                     alive->_start(alive->_loadServices());
+                             });
 
     m_model->sync(s._services);
     m_empty->setVisible(!s._servicesLoading && !s._servicesError && m_model->groupCount() == 0);

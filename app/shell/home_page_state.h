@@ -23,6 +23,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QBoxLayout;
 class QWebSocket;
 class QWidget;
 
@@ -172,6 +173,11 @@ public:
                      std::chrono::milliseconds duration = std::chrono::seconds(4));
     ListFailureCard* _listFailure(const QString& message, std::function<void()> retry, bool stale,
                                   bool policy = false);
+    // Keeps a list's failure card in step with its error: made on first need right after
+    // `anchor` in `column`, updated in place while `error` is set, hidden once it clears.
+    void _syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
+                          const std::optional<QString>& error, bool stale,
+                          std::function<void()> retry, bool policy = false);
     QWidget* _sectionHeader(const QString& title, QWidget* trailing = nullptr);
     QCoro::Task<std::optional<QString>> _askControlNote(QString title);
     // Pages are built once by these builders; each then refreshes itself from the state.
