@@ -166,18 +166,34 @@ private slots:
     }
 
     void totalLimitCoversTheHealthCheck() {
+        // The check (400 ms) fits its own limit, but check and request together (800 ms) do
+        // not fit the call's one limit of 600 ms.
         StateFixture f;
         QVERIFY(f.startState());
         f.state->_serverCheckedAt.reset(); // a check is due
-        f.backend.serveHealth(16);
         f.backend.on("GET", "/api/health",
-                     Reply::json(QJsonObject{{"ok", true}, {"schema_version", 16}}).after(3000));
-        f.state->_requestLimits.total = std::chrono::milliseconds(300);
-        f.backend.on("GET", "/api/thing", Reply::json(QJsonObject()));
+                     Reply::json(QJsonObject{{"ok", true}, {"schema_version", 16}}).after(400));
+        f.backend.on("GET", "/api/thing", Reply::json(QJsonObject()).after(400));
+        f.state->_requestLimits.total = std::chrono::milliseconds(600);
         auto outcome = run(*f.state, "/thing");
         QCOMPARE(errorText(outcome->error), QStringLiteral("连接服务超时，请稍后重试。"));
-        // The abandoned call never goes on to send its request once the check returns.
-        QTest::qWait(3200);
+        QVERIFY(f.state->_serverReachable);
+    }
+
+    void abandonedCallNeverSends() {
+        // A check that hangs past the limit: the call fails and, when the check finally
+        // answers, does not go on to send its request.
+        StateFixture f;
+        QVERIFY(f.startState());
+        f.state->_serverCheckedAt.reset();
+        f.backend.on("GET", "/api/health",
+                     Reply::json(QJsonObject{{"ok", true}, {"schema_version", 16}}).after(1500));
+        f.backend.on("GET", "/api/thing", Reply::json(QJsonObject()));
+        f.state->_requestLimits.total = std::chrono::milliseconds(300);
+        auto outcome = run(*f.state, "/thing");
+        QVERIFY(outcome->error);
+        f.state->_requestLimits.total = std::chrono::milliseconds(20000);
+        QTest::qWait(1700);
         QCOMPARE(f.backend.countOf("/api/thing"), 0);
     }
 

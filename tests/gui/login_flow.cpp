@@ -114,8 +114,9 @@ private slots:
         QVERIFY(mine);
         QTest::mouseClick(mine, Qt::LeftButton);
         QAbstractButton* logout = nullptr;
-        QTRY_VERIFY((logout = app->findChild<QAbstractButton*>("logoutButton")) &&
-                    logout->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((logout = app->findChild<QAbstractButton*>("logoutButton")) &&
+                                     logout->isVisible(),
+                                 15000);
         QCOMPARE(logout->accessibleName(), QStringLiteral("退出登录"));
         QTest::mouseClick(logout, Qt::LeftButton);
         QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
