@@ -1,6 +1,5 @@
 // Legal documents, the consent entries of login and registration, and the privacy gate.
 #include "account/agreement_choices.h"
-#include "account/dialog_host.h"
 #include "account/legal_document_dialog.h"
 #include "account/privacy_consent_dialog.h"
 #include "backend/http_json.h"
@@ -77,7 +76,7 @@ QCoro::Task<> HomePageState::_readLegalDocument(QString id) {
         jsonTextForm(document->value(QStringLiteral("title"))),
         document->value(QStringLiteral("body")).toString(),
         document->value(QStringLiteral("status")) == QJsonValue(QStringLiteral("draft")),
-        dialogHostFor(*this));
+        _dialogHost());
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);
     delete dialog.data();
@@ -120,8 +119,8 @@ QCoro::Task<bool> HomePageState::_ensurePrivacyConsent() {
     if (!alive)
         co_return false;
 
-    QPointer<PrivacyConsentDialog> dialog = new PrivacyConsentDialog(
-        status.value(QStringLiteral("notice")).toString(), dialogHostFor(*this));
+    QPointer<PrivacyConsentDialog> dialog =
+        new PrivacyConsentDialog(status.value(QStringLiteral("notice")).toString(), _dialogHost());
     dialog->open();
     const int answered = co_await qCoro(dialog.data(), &QDialog::finished);
     delete dialog.data();

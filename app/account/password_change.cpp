@@ -1,5 +1,4 @@
 // The forced change of a temporary password.
-#include "account/dialog_host.h"
 #include "account/password_change_dialog.h"
 #include "shell/home_page_state.h"
 
@@ -51,7 +50,7 @@ QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
 
 QCoro::Task<bool> HomePageState::_promptPasswordChange() {
     auto alive = _alive();
-    QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(dialogHostFor(*this));
+    QPointer<PasswordChangeDialog> dialog = new PasswordChangeDialog(_dialogHost());
     connect(dialog, &PasswordChangeDialog::saveRequested, this,
             [this, dialog] { _startQuietly(savePasswordChange(_alive(), dialog)); });
     dialog->open();

@@ -4,16 +4,11 @@
 #include "platform/platform.h"
 #include "shell/home_page_state.h"
 
-#include <QApplication>
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
 
 namespace {
-
-QWidget* dialogParent() {
-    return QApplication::activeWindow();
-}
 
 // Saves the address, ends the session on the old server and switches to the new one.
 QCoro::Task<> saveServerAddress(QPointer<HomePageState> state,
@@ -61,7 +56,7 @@ QCoro::Task<> saveServerAddress(QPointer<HomePageState> state,
 
 QCoro::Task<> HomePageState::_showSettings() {
     auto alive = _alive();
-    auto* dialog = new ServerSettingsDialog(_apiRoot->text(), dialogParent());
+    auto* dialog = new ServerSettingsDialog(_apiRoot->text(), _dialogHost());
     QPointer<ServerSettingsDialog> guard(dialog);
     connect(dialog, &ServerSettingsDialog::saveRequested, this, [this, guard](const QString& text) {
         _startQuietly(saveServerAddress(_alive(), guard, text));

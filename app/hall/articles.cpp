@@ -1,7 +1,6 @@
 // Opening a policy item and its official source.
 #include "backend/request_errors.h"
 #include "hall/article_page.h"
-#include "hall/hall_host.h"
 #include "hall/policy_services.h"
 #include "platform/platform.h"
 #include "shell/home_page_state.h"
@@ -63,7 +62,7 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
         if (alive)
             alive->_selectNav(2);
     };
-    auto* page = new ArticlePage(full, actions, hallHost(*this));
+    auto* page = new ArticlePage(full, actions, _dialogHost());
     QPointer<ArticlePage> guard(page);
     *pageRef = guard;
     fillRelated(guard, _policyServiceDirectory());

@@ -1,7 +1,6 @@
 // Choosing the browsing city: typed, picked, or located once and named by the backend.
 #include "backend/request_errors.h"
 #include "hall/city_picker_dialog.h"
-#include "hall/hall_host.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/location_service.h"
 #include "hall/policy_services.h"
@@ -86,7 +85,7 @@ QCoro::Task<> HomePageState::_showCityPicker() {
             if (alive && *dialogRef && !alive->_locating)
                 locateForPicker(alive, *dialogRef);
         },
-        hallHost(*this));
+        _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

@@ -1,5 +1,4 @@
 // Opening an institution: its profile and every public service it offers.
-#include "hall/hall_host.h"
 #include "hall/institution_page.h"
 #include "hall/policy_services.h"
 #include "shell/home_page_state.h"
@@ -34,7 +33,7 @@ QCoro::Task<> HomePageState::_showInstitution(JsonList services, bool closeParen
     const QJsonObject institution = services.first();
     QPointer<QWidget> parentPage(below);
     auto* page = new InstitutionPage(institution, _serviceRegionLabel(institution),
-                                     below ? below : hallHost(*this));
+                                     below ? below : _dialogHost());
     QPointer<InstitutionPage> guard(page);
     // Leaving towards a conversation or the login closes this page, and with
     // `closeParent` the page it was opened over.

@@ -1,6 +1,5 @@
 // Policy reminders: the collected reminders and the subscription that produces them.
 #include "backend/http_json.h"
-#include "hall/hall_host.h"
 #include "hall/policy_reminders_dialog.h"
 #include "hall/policy_services.h"
 #include "hall/policy_subscription_dialog.h"
@@ -78,7 +77,7 @@ QCoro::Task<> HomePageState::_showPolicyReminders() {
     auto dialogRef = std::make_shared<QPointer<PolicyRemindersDialog>>();
     auto* dialog = new PolicyRemindersDialog(
         first, first.size() == kRemindersPage,
-        [alive, dialogRef] { loadMoreReminders(alive, *dialogRef); }, hallHost(*this));
+        [alive, dialogRef] { loadMoreReminders(alive, *dialogRef); }, _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);
@@ -120,7 +119,7 @@ QCoro::Task<> HomePageState::_policyReminderSettings() {
     auto dialogRef = std::make_shared<QPointer<PolicySubscriptionDialog>>();
     auto* dialog = new PolicySubscriptionDialog(
         keywords, region, enabled, [alive, dialogRef] { saveSubscription(alive, *dialogRef); },
-        hallHost(*this));
+        _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

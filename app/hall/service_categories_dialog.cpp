@@ -1,7 +1,6 @@
 #include "hall/service_categories_dialog.h"
 
 #include "hall/flow_layout.h"
-#include "hall/hall_host.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/hall_widgets.h"
 #include "shell/home_page_state.h"
@@ -34,7 +33,7 @@ ServiceCategoriesDialog::ServiceCategoriesDialog(QWidget* parent) : QDialog(pare
 
 QCoro::Task<> HomePageState::_showServiceCategories() {
     auto alive = _alive();
-    auto* dialog = new ServiceCategoriesDialog(hallHost(*this));
+    auto* dialog = new ServiceCategoriesDialog(_dialogHost());
     QPointer<ServiceCategoriesDialog> guard(dialog);
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

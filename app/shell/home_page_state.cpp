@@ -7,7 +7,9 @@
 #include "platform/audio_recorder.h"
 #include "platform/platform.h"
 
+#include <QApplication>
 #include <QWebSocket>
+#include <QWidget>
 #include <qcoro/qcorotimer.h>
 
 namespace yvn {
@@ -105,6 +107,14 @@ void HomePageState::_startQuietly(QCoro::Task<> task) {
 
 QCoro::Task<> HomePageState::_delay(std::chrono::milliseconds duration) {
     co_await QCoro::sleepFor(duration);
+}
+
+QWidget* HomePageState::_dialogHost() const {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (auto* page = qobject_cast<QWidget*>(parent()))
+        return page->window();
+    return nullptr;
 }
 
 qint64 HomePageState::_nowMicros() const {

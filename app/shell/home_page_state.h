@@ -163,6 +163,9 @@ public:
     // Waits the given time on the event loop.
     static QCoro::Task<> _delay(std::chrono::milliseconds duration);
     qint64 _nowMicros() const;
+    // The window dialogs open over: the topmost modal page when one is open, else the main
+    // window holding the page (none for a state without a page, as in tests).
+    QWidget* _dialogHost() const;
 
     // ---- App shell: navigation and page frame ------------------------------------------
     void _selectNav(int index, bool transactions = false);
