@@ -33,10 +33,11 @@ QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!state)
-        co_return;
+    // The dialog comes back to life even when the state has gone, so it can be closed.
     if (dialog)
         dialog->setBusy(false);
+    if (!state)
+        co_return;
     if (failure) {
         state->_showError(failure);
         co_return;
