@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/session_store.h"
+#include "gui_driver.h"
 #include "shell/home_page_state.h"
 #include "state_fixture.h"
 
@@ -39,7 +40,7 @@ inline void clickIn(QWidget* parent, const QString& buttonName) {
     auto* button = parent->findChild<QPushButton*>(buttonName);
     QVERIFY2(button, qPrintable(buttonName));
     QVERIFY2(button->isEnabled(), qPrintable(buttonName));
-    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(click(button));
 }
 
 inline QJsonObject legalDocuments(bool configured = true, bool testing = false) {

@@ -1,4 +1,5 @@
 // The gates after a login (forced password change, privacy notice) and the legal documents.
+#include "gui_driver.h"
 #include "login_page_fixture.h"
 
 #include <QSignalSpy>
@@ -100,10 +101,9 @@ private slots:
         QCOMPARE(f.state()._user->value("must_change_password"), QJsonValue(false));
         auto* accept = privacy->findChild<QPushButton*>("privacyAcceptButton");
         QVERIFY(!accept->isEnabled());
-        QTest::mouseClick(privacy->findChild<QCheckBox*>("privacyConsentCheck"), Qt::LeftButton, {},
-                          QPoint(4, 8));
+        QVERIFY(click(privacy->findChild<QCheckBox*>("privacyConsentCheck"), QPoint(4, 8)));
         QTRY_VERIFY(accept->isEnabled());
-        QTest::mouseClick(accept, Qt::LeftButton);
+        QVERIFY(click(accept));
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
         QTRY_VERIFY(!f.state()._loggingIn);
         const RecordedRequest accepted = f.backend.requestsTo("/api/me/privacy/accept").value(0);
@@ -269,12 +269,12 @@ private slots:
         QVERIFY(rows->findChild<QWidget*>("registration-testing-note")->isVisible());
         auto* reload = rows->findChild<QPushButton*>("reloadLegalDocumentsButton");
         QVERIFY(reload && reload->isVisible());
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QVERIFY(click(box, QPoint(4, box->height() / 2)));
         QVERIFY(!terms);
 
         f.backend.on("GET", "/api/legal/documents", Reply::json(legalDocuments(true, false)));
         const int loads = f.backend.countOf("/api/legal/documents");
-        QTest::mouseClick(reload, Qt::LeftButton);
+        QVERIFY(click(reload));
         QTRY_COMPARE(f.backend.countOf("/api/legal/documents"), loads + 1);
         QTRY_VERIFY(!reload->isVisible());
         QVERIFY(!rows->findChild<QWidget*>("registration-testing-note")->isVisible());

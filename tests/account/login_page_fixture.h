@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account_test_support.h"
+#include "gui_driver.h"
 #include "shell/home_page.h"
 #include "ui/notice_bar.h"
 
@@ -49,7 +50,7 @@ struct LoginPageFixture {
         for (const char* name : {"login-terms", "login-privacy"}) {
             auto* box = find<QCheckBox>(name);
             if (box && !box->isChecked())
-                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+                QVERIFY(click(box, QPoint(4, box->height() / 2)));
         }
         // The page shows the new values on its next refresh.
         (void)QTest::qWaitFor([this] { return find<QPushButton>("loginButton")->isEnabled(); },
@@ -63,7 +64,7 @@ struct LoginPageFixture {
         pass->selectAll();
         QTest::keyClicks(pass, password);
     }
-    void clickLogin() { QTest::mouseClick(find<QPushButton>("loginButton"), Qt::LeftButton); }
+    void clickLogin() { QVERIFY(click(find<QPushButton>("loginButton"))); }
 };
 
 } // namespace yvn::test

@@ -1,4 +1,5 @@
 // The login page driven like a user: its controls, the login attempt and the login.
+#include "gui_driver.h"
 #include "login_page_fixture.h"
 
 #include <QToolButton>
@@ -23,13 +24,13 @@ private slots:
         QCOMPARE(f.find<QLineEdit>("usernameEdit")->accessibleName(), QStringLiteral("账号"));
         QCOMPARE(f.find<QLineEdit>("passwordEdit")->accessibleName(), QStringLiteral("密码"));
         QVERIFY(!login->isEnabled());
-        QTest::mouseClick(terms, Qt::LeftButton, {}, QPoint(4, terms->height() / 2));
+        QVERIFY(click(terms, QPoint(4, terms->height() / 2)));
         QTRY_VERIFY(f.state()._termsAccepted);
         QVERIFY(!login->isEnabled());
-        QTest::mouseClick(privacy, Qt::LeftButton, {}, QPoint(4, privacy->height() / 2));
+        QVERIFY(click(privacy, QPoint(4, privacy->height() / 2)));
         QTRY_VERIFY(login->isEnabled());
         QVERIFY(f.state()._privacyConfirmed);
-        QTest::mouseClick(terms, Qt::LeftButton, {}, QPoint(4, terms->height() / 2));
+        QVERIFY(click(terms, QPoint(4, terms->height() / 2)));
         QTRY_VERIFY(!login->isEnabled());
         QVERIFY(!f.state()._termsAccepted);
     }
@@ -39,7 +40,7 @@ private slots:
         serveAccount(f.backend, "tok-1");
         QVERIFY(f.start());
         f.type("alice", "secret-password");
-        QTest::mouseClick(f.find<QCheckBox>("login-terms"), Qt::LeftButton, {}, QPoint(4, 8));
+        QVERIFY(click(f.find<QCheckBox>("login-terms"), QPoint(4, 8)));
         QTest::keyClick(f.find<QLineEdit>("passwordEdit"), Qt::Key_Return);
         QTRY_COMPARE(f.notice(), QStringLiteral("请先阅读并确认协议和隐私政策。"));
         QTest::qWait(200);
@@ -57,7 +58,7 @@ private slots:
         serveAccount(f.backend, "tok-1");
         QVERIFY(f.start());
         f.state()._navIndex = 3;
-        QTest::mouseClick(f.find<QPushButton>(typeButton), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>(typeButton)));
         f.tickBoth();
         f.type("  alice  ", " pass word ");
         QTest::keyClick(f.find<QLineEdit>("passwordEdit"), Qt::Key_Return);
@@ -176,11 +177,11 @@ private slots:
         QVERIFY(eye);
         QCOMPARE(field->echoMode(), QLineEdit::Password);
         QCOMPARE(eye->toolTip(), QStringLiteral("显示密码"));
-        QTest::mouseClick(eye, Qt::LeftButton);
+        QVERIFY(click(eye));
         QTRY_COMPARE(field->echoMode(), QLineEdit::Normal);
         QCOMPARE(eye->toolTip(), QStringLiteral("隐藏密码"));
         QCOMPARE(eye->accessibleName(), QStringLiteral("隐藏密码"));
-        QTest::mouseClick(eye, Qt::LeftButton);
+        QVERIFY(click(eye));
         QTRY_COMPARE(field->echoMode(), QLineEdit::Password);
     }
 
@@ -190,7 +191,7 @@ private slots:
         auto* reg = f.find<QPushButton>("registerButton");
         QCOMPARE(reg->text(), QStringLiteral("注册账号"));
         QVERIFY(f.find<QPushButton>("customerTypeButton")->isChecked());
-        QTest::mouseClick(f.find<QPushButton>("providerTypeButton"), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>("providerTypeButton")));
         QTRY_COMPARE(reg->text(), QStringLiteral("机构入驻"));
         QCOMPARE(f.state()._accountType, QStringLiteral("provider"));
         QVERIFY(f.find<QPushButton>("providerTypeButton")->isChecked());
@@ -203,7 +204,7 @@ private slots:
         QVERIFY(f.start());
         f.backend.clearRequests();
         f.state()._navIndex = 2;
-        QTest::mouseClick(f.find<QPushButton>("guestButton"), Qt::LeftButton);
+        QVERIFY(click(f.find<QPushButton>("guestButton")));
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
         QVERIFY(f.state()._guestBrowsing);
         QCOMPARE(f.state()._navIndex, 0);

@@ -1,5 +1,6 @@
 #include "account/session_store.h"
 #include "backend/server_settings_dialog.h"
+#include "gui_driver.h"
 #include "state_fixture.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ void save(ServerSettingsDialog* dialog, const QString& address) {
     auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
     field->selectAll();
     QTest::keyClicks(field, address);
-    QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    QVERIFY(click(dialog->findChild<QPushButton*>("saveButton")));
 }
 
 QString savedAddress(const TestPlatform& platform) {

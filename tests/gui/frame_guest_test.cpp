@@ -1,3 +1,4 @@
+#include "gui_driver.h"
 #include "look/brand_slogan.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
@@ -60,7 +61,8 @@ struct RunningApp {
             return false;
         if (auto* guest = app->findChild<QPushButton*>("guestButton");
             guest && guest->isVisible()) {
-            QTest::mouseClick(guest, Qt::LeftButton);
+            if (!click(guest))
+                return false;
         } else {
             // Without a login page yet, choose guest browsing as its button would.
             state()._update([this] { state()._guestBrowsing = true; });
@@ -126,7 +128,7 @@ private slots:
         for (int i = 0; i < roles.size(); ++i) {
             NavDestinationButton* button = running.visibleButton(roles[i]);
             QVERIFY2(button, qPrintable(roles[i]));
-            QTest::mouseClick(button, Qt::LeftButton);
+            QVERIFY(click(button));
             QTRY_COMPARE(s._navIndex, indexes[i]);
             QTRY_VERIFY(button->isChecked());
             QTRY_VERIFY(running.frame()->currentPage()->isVisible());
@@ -141,7 +143,7 @@ private slots:
         QVERIFY(running.frame()->currentPage()->width() <= PageFrame::kMaxContentWidth);
 
         // "登录" (index 3) leads to the login page instead of being selected.
-        QTest::mouseClick(running.visibleButton("navLogin"), Qt::LeftButton);
+        QVERIFY(click(running.visibleButton("navLogin")));
         QTRY_VERIFY(running.current() != running.frame());
         QCOMPARE(s._guestBrowsing, false);
         QCOMPARE(s._navIndex, 0);
@@ -151,7 +153,7 @@ private slots:
         RunningApp running;
         QVERIFY(running.start());
         QVERIFY(running.browseAsGuest());
-        QTest::mouseClick(running.app->findChild<QToolButton*>("titleLoginButton"), Qt::LeftButton);
+        QVERIFY(click(running.app->findChild<QToolButton*>("titleLoginButton")));
         QTRY_VERIFY(running.current() != running.frame());
 
         // A guest left on the account destination (e.g. after a logout) sees the prompt.
@@ -160,7 +162,7 @@ private slots:
         QTRY_COMPARE(running.frame()->currentPage()->objectName(), QStringLiteral("guestPrompt"));
         auto* go = running.frame()->currentPage()->findChild<QPushButton*>("guestLoginButton");
         QCOMPARE(go->text(), QStringLiteral("去登录"));
-        QTest::mouseClick(go, Qt::LeftButton);
+        QVERIFY(click(go));
         QTRY_VERIFY(running.current() != running.frame());
     }
 
@@ -171,7 +173,7 @@ private slots:
         auto* gear = running.app->findChild<QToolButton*>("serverSettingsButton");
         QCOMPARE(gear->accessibleName(), QStringLiteral("服务端设置"));
         QCOMPARE(gear->toolTip(), QStringLiteral("服务端设置"));
-        QTest::mouseClick(gear, Qt::LeftButton);
+        QVERIFY(click(gear));
         QDialog* dialog = nullptr;
         QTRY_VERIFY([&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -261,7 +263,7 @@ private slots:
         QVERIFY(!running.app->findChild<QToolButton*>("titleLoginButton")->isVisible());
 
         // A staff member sees the staff page at index 4.
-        QTest::mouseClick(running.visibleButton("navAccount"), Qt::LeftButton);
+        QVERIFY(click(running.visibleButton("navAccount")));
         QTRY_COMPARE(running.frame()->currentPage()->objectName(), QStringLiteral("staffPage"));
 
         s._update([&] { s._conversations = {QJsonObject{{"id", 1}, {"unread_count", 0}}}; });

@@ -2,6 +2,7 @@
 // grid, an institution, a policy search, an item that asks for a login, then the same item
 // after logging in.
 #include "dev_server.h"
+#include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/category_tile.h"
 #include "hall/fitted_list_view.h"
@@ -16,6 +17,7 @@
 #include "shell/yorvane_app.h"
 #include "test_platform.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -57,9 +59,8 @@ void snapshot(QWidget* window, const QString& name) {
 
 void clickRow(FittedListView* list, int row) {
     const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QVERIFY(click(list->viewport(), rect.center()));
 }
-
 } // namespace
 
 class HallGuestFlow : public QObject {
@@ -88,7 +89,7 @@ private slots:
         // Browse as a guest from the login page.
         QPushButton* guest = nullptr;
         QTRY_VERIFY((guest = visibleChild<QPushButton>(&app, "guestButton")));
-        QTest::mouseClick(guest, Qt::LeftButton);
+        QVERIFY(click(guest));
         HomeView* home = nullptr;
         QTRY_VERIFY((home = visibleChild<HomeView>(&app)));
 
@@ -97,7 +98,7 @@ private slots:
         // A category on the home grid opens the services page filtered by it.
         CategoryTile* tile = home->grid()->tiles()[3];
         QCOMPARE(tile->label(), QStringLiteral("商标专利"));
-        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(click(tile));
         ServicesView* services = nullptr;
         QTRY_VERIFY((services = visibleChild<ServicesView>(&app)));
         QCOMPARE(state._serviceCategory, QStringLiteral("商标专利"));
@@ -115,11 +116,13 @@ private slots:
                                  10000);
         QVERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
         snapshot(institution, "3-institution");
-        QTest::mouseClick(institution->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
+        QVERIFY(click(institution->findChild<QPushButton*>("pageBackButton")));
         QTRY_VERIFY(!shown<InstitutionPage>());
 
-        // Search the policies.
-        QTest::mouseClick(home->findChild<QPushButton*>("homePoliciesShortcut"), Qt::LeftButton);
+        // Back home, then on to the policies through the home page's shortcut.
+        QVERIFY(click(visibleChild<QAbstractButton>(&app, "navHome")));
+        QTRY_VERIFY(home->isVisible());
+        QVERIFY(click(home->findChild<QPushButton*>("homePoliciesShortcut")));
         PoliciesView* policies = nullptr;
         QTRY_VERIFY((policies = visibleChild<PoliciesView>(&app)));
         QTRY_VERIFY_WITH_TIMEOUT(policies->model()->rowCount() > 0, 10000);
@@ -151,17 +154,18 @@ private slots:
             auto* check = visibleChild<QCheckBox>(&app, box);
             QVERIFY(check);
             if (!check->isChecked())
-                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+                QVERIFY(click(check, QPoint(8, check->height() / 2)));
         }
         QTRY_VERIFY(state._termsAccepted && state._privacyConfirmed);
         auto* loginButton = visibleChild<QPushButton>(&app, "loginButton");
         QTRY_VERIFY(loginButton->isEnabled());
-        QTest::mouseClick(loginButton, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(state._token.has_value(), 15000);
+        QVERIFY(click(loginButton));
+        // The login ends on the home page once the session's lists are in.
+        QTRY_VERIFY_WITH_TIMEOUT(state._token.has_value() && !state._loggingIn, 15000);
 
         // The same search is still in force; open the item now.
         QTRY_VERIFY((home = visibleChild<HomeView>(&app)));
-        QTest::mouseClick(home->findChild<QPushButton*>("homePoliciesShortcut"), Qt::LeftButton);
+        QVERIFY(click(home->findChild<QPushButton*>("homePoliciesShortcut")));
         QTRY_VERIFY((policies = visibleChild<PoliciesView>(&app)));
         QTRY_VERIFY_WITH_TIMEOUT(!state._contentLoading && policies->model()->rowCount() > 0,
                                  10000);
@@ -175,10 +179,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!article->findChild<QProgressBar*>("relatedProgress")->isVisible(),
                                  10000);
         snapshot(article, "5-item");
-        QTest::mouseClick(article->findChild<QPushButton*>("articleSourceButton"), Qt::LeftButton);
+        QVERIFY(click(article->findChild<QPushButton*>("articleSourceButton")));
         QTRY_COMPARE(platform.launcher->opened.size(), 1);
         QPointer<ArticlePage> closing(article);
-        QTest::mouseClick(article->findChild<QPushButton*>("pageBackButton"), Qt::LeftButton);
+        QVERIFY(click(article->findChild<QPushButton*>("pageBackButton")));
         // The page is gone once its operation has ended.
         QTRY_VERIFY(!closing);
     }

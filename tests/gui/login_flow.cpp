@@ -2,6 +2,7 @@
 // program, and logs out; the token lives in the system's secure store meanwhile.
 #include "account/session_store.h"
 #include "dev_server.h"
+#include "gui_driver.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "shell/home_page.h"
@@ -83,13 +84,13 @@ private slots:
         for (const char* name : {"login-terms", "login-privacy"}) {
             auto* box = app->findChild<QCheckBox*>(name);
             QVERIFY2(box, name);
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            QVERIFY(click(box, QPoint(4, box->height() / 2)));
         }
         QTest::keyClicks(app->findChild<QLineEdit*>("usernameEdit"), "demo_customer");
         QTest::keyClicks(app->findChild<QLineEdit*>("passwordEdit"), "Yorvane-Demo-2025");
         auto* login = app->findChild<QPushButton*>("loginButton");
         QTRY_VERIFY(login->isEnabled());
-        QTest::mouseClick(login, Qt::LeftButton);
+        QVERIFY(click(login));
         QTRY_COMPARE_WITH_TIMEOUT(shownPage(*app), QStringLiteral("pageFrame"), 15000);
         QCOMPARE(state->_user->value("username").toString(), QStringLiteral("demo_customer"));
         const QString token = state->_token.value_or(QString());
@@ -112,13 +113,13 @@ private slots:
             if (button->isVisible())
                 mine = button;
         QVERIFY(mine);
-        QTest::mouseClick(mine, Qt::LeftButton);
+        QVERIFY(click(mine));
         QAbstractButton* logout = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((logout = app->findChild<QAbstractButton*>("logoutButton")) &&
                                      logout->isVisible(),
                                  15000);
         QCOMPARE(logout->accessibleName(), QStringLiteral("退出登录"));
-        QTest::mouseClick(logout, Qt::LeftButton);
+        QVERIFY(click(logout));
         QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
         QTRY_COMPARE(storedToken(*keychain), std::optional<QString>());
 

@@ -1,4 +1,5 @@
 // The city dialog: typed names, quick choices, the stored city and the one-shot location.
+#include "gui_driver.h"
 #include "hall/city_picker_dialog.h"
 #include "hall_test_support.h"
 #include "platform/position_timeout.h"
@@ -73,7 +74,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(child<QLineEdit>(dialog, "cityNameField")->text(), field);
         QVERIFY(!child<QLabel>(dialog, "cityStatus")->isVisible());
-        QTest::mouseClick(child<QPushButton>(dialog, "cityCancelButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "cityCancelButton")));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.state->_region, region);
         QCOMPARE(f.backend.countOf("/api/services"), 0);
@@ -86,13 +87,13 @@ private slots:
         CityPickerDialog* dialog = f.openPicker(run);
         auto* field = child<QLineEdit>(dialog, "cityNameField");
         QTest::keyClicks(field, QStringLiteral("   "));
-        QTest::mouseClick(child<QPushButton>(dialog, "cityConfirmButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "cityConfirmButton")));
         QTest::keyClick(field, Qt::Key_Return);
         QTest::qWait(50);
         QVERIFY(dialog->isVisible());
         field->clear();
         field->insert(QStringLiteral("  苏州 ")); // typed through the input method
-        QTest::mouseClick(child<QPushButton>(dialog, "cityConfirmButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "cityConfirmButton")));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.state->_region, QStringLiteral("苏州"));
         QCOMPARE(
@@ -114,7 +115,7 @@ private slots:
         const QList<QPushButton*> chips = dialog->findChildren<QPushButton*>("cityChip");
         QCOMPARE(chips.size(), 9);
         QCOMPARE(chips.first()->text(), QStringLiteral("全国"));
-        QTest::mouseClick(chips.first(), Qt::LeftButton);
+        QVERIFY(click(chips.first()));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.state->_region, QStringLiteral("全国"));
         QVERIFY(!f.backend.requestsTo("/api/services").first().query.contains("region"));
@@ -161,7 +162,7 @@ private slots:
             logIn(*f.state);
         std::shared_ptr<Run> run;
         CityPickerDialog* dialog = f.openPicker(run);
-        QTest::mouseClick(child<QPushButton>(dialog, "locateButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "locateButton")));
         auto* statusLine = child<QLabel>(dialog, "cityStatus");
         QTRY_COMPARE(statusLine->text(), status);
         QVERIFY(statusLine->isVisible());
@@ -178,7 +179,7 @@ private slots:
         }
         // Nothing applies until the user confirms.
         QCOMPARE(f.state->_region, QStringLiteral("全国"));
-        QTest::mouseClick(child<QPushButton>(dialog, "cityCancelButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "cityCancelButton")));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.state->_lastPosition.has_value(), asked);
 
@@ -201,7 +202,7 @@ private slots:
         std::shared_ptr<Run> run;
         CityPickerDialog* dialog = f.openPicker(run);
         auto* locate = child<QPushButton>(dialog, "locateButton");
-        QTest::mouseClick(locate, Qt::LeftButton);
+        QVERIFY(click(locate));
         QTRY_VERIFY(f.state->_locating);
         QCOMPARE(locate->text(), QStringLiteral("正在定位…"));
         QVERIFY(!locate->isEnabled());

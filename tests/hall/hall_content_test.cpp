@@ -1,4 +1,5 @@
 // Loading policies, the policy and home pages and opening an item against the test backend.
+#include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/category_tile.h"
 #include "hall/fitted_list_view.h"
@@ -117,7 +118,7 @@ private slots:
 
         QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
-        QTest::mouseClick(view.findChild<QPushButton*>("policiesMoreButton"), Qt::LeftButton);
+        QVERIFY(click(view.findChild<QPushButton*>("policiesMoreButton")));
         QTRY_COMPARE(view.model()->rowCount(), 100);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(inserted.size(), 1);
@@ -126,7 +127,7 @@ private slots:
         // A failing category load keeps the list under a stale policy-style card.
         const QList<QPushButton*> chips = view.findChildren<QPushButton*>("policyCategoryChip");
         QCOMPARE(chips.size(), 8);
-        QTest::mouseClick(chips[6], Qt::LeftButton);
+        QVERIFY(click(chips[6]));
         ListFailureCard* card = nullptr;
         QTRY_VERIFY((card = view.findChild<ListFailureCard*>()) && card->isVisible());
         QCOMPARE(card->message(), QStringLiteral("政策加载失败，请检查网络后重试。"));
@@ -304,7 +305,7 @@ private slots:
         QTRY_VERIFY(trades->isVisible());
 
         // Picking a category on the home grid opens the services page with that category.
-        QTest::mouseClick(view.grid()->tiles()[8], Qt::LeftButton);
+        QVERIFY(click(view.grid()->tiles()[8]));
         QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
         QCOMPARE(f.state->_navIndex, 2);
         QCOMPARE(f.state->_serviceCategory, QStringLiteral("法律服务"));
@@ -324,13 +325,13 @@ private slots:
         HomeView view(*f.state);
         view.resize(900, 900);
         view.show();
-        QTest::mouseClick(view.grid()->tiles()[9], Qt::LeftButton);
+        QVERIFY(click(view.grid()->tiles()[9]));
         ServiceCategoriesDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<ServiceCategoriesDialog>()));
         const QList<QPushButton*> chips = dialog->findChildren<QPushButton*>("serviceCategoryChip");
         QCOMPARE(chips.size(), 28);
         QCOMPARE(chips[25]->text(), QStringLiteral("贷款"));
-        QTest::mouseClick(chips[25], Qt::LeftButton);
+        QVERIFY(click(chips[25]));
         QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
         QCOMPARE(f.backend.requestsTo("/api/services").first().query,
                  query({{"limit", "100"}, {"offset", "0"}, {"category", "贷款"}}));
@@ -358,12 +359,12 @@ private slots:
         QTRY_VERIFY((article = openDialog<ArticlePage>()));
         QPushButton* related = nullptr;
         QTRY_VERIFY((related = child<QPushButton>(article, "relatedInstitution")));
-        QTest::mouseClick(related, Qt::LeftButton);
+        QVERIFY(click(related));
         InstitutionPage* institution = nullptr;
         QTRY_VERIFY((institution = openDialog<InstitutionPage>()));
         QPushButton* consult = nullptr;
         QTRY_VERIFY((consult = child<QPushButton>(institution, "serviceConsultButton")));
-        QTest::mouseClick(consult, Qt::LeftButton);
+        QVERIFY(click(consult));
         QTRY_VERIFY(open->done);
         QTRY_VERIFY(!openDialog<InstitutionPage>());
         QVERIFY(!openDialog<ArticlePage>());

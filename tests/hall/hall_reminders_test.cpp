@@ -1,4 +1,5 @@
 // Policy reminders: the paged list, opening a reminder and the subscription dialog.
+#include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/policy_reminders_dialog.h"
 #include "hall/policy_subscription_dialog.h"
@@ -48,14 +49,14 @@ private slots:
         QCOMPARE(dialog->findChildren<QPushButton*>("reminderRow").size(), 50);
         auto* more = child<QPushButton>(dialog, "remindersMoreButton");
         QVERIFY(more->isVisible());
-        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(click(more));
         QVERIFY(!more->isEnabled());
         QTRY_COMPARE(dialog->findChildren<QPushButton*>("reminderRow").size(), 70);
         QCOMPARE(f.backend.requestsTo("/api/me/policy-reminders").last().query,
                  query({{"limit", "50"}, {"offset", "50"}}));
         QVERIFY(!more->isVisible());
         QVERIFY(!child<QWidget>(dialog, "remindersEmpty")->isVisible());
-        QTest::mouseClick(child<QPushButton>(dialog, "remindersCloseButton"), Qt::LeftButton);
+        QVERIFY(click(child<QPushButton>(dialog, "remindersCloseButton")));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.backend.countOf("/api/content/1"), 0);
     }
@@ -80,7 +81,7 @@ private slots:
         PolicyRemindersDialog* dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<PolicyRemindersDialog>()));
         QVERIFY(!child<QPushButton>(dialog, "remindersMoreButton")->isVisible());
-        QTest::mouseClick(dialog->findChildren<QPushButton*>("reminderRow")[1], Qt::LeftButton);
+        QVERIFY(click(dialog->findChildren<QPushButton*>("reminderRow")[1]));
         QTRY_COMPARE(f.backend.countOf("/api/content/8"), 1);
         QVERIFY(!openDialog<PolicyRemindersDialog>());
         if (itemFails) {
@@ -154,16 +155,16 @@ private slots:
         keywords->insert(QStringLiteral(" 专利, 商标 "));
         regionField->selectAll();
         regionField->insert(QStringLiteral("  杭州  "));
-        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(8, toggle->height() / 2));
+        QVERIFY(click(toggle, QPoint(8, toggle->height() / 2)));
         auto* save = child<QPushButton>(dialog, "reminderSaveButton");
-        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(click(save));
         QVERIFY(!save->isEnabled());
         // A failed save keeps the dialog and its input.
         QTRY_COMPARE(notices.size(), 1);
         QCOMPARE(notices.first().first().toString(), QStringLiteral("保存失败"));
         QVERIFY(dialog->isVisible());
         QTRY_VERIFY(save->isEnabled());
-        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(click(save));
         QTRY_VERIFY(run->done);
         QVERIFY(!openDialog<PolicySubscriptionDialog>());
         const QJsonObject body = f.backend.requestsTo("/api/me/policy-subscriptions").last().json();

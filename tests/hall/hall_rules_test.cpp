@@ -1,6 +1,7 @@
 // The pure rules of the service hall: grid columns, source links, related services,
 // grouping, paging merges and the location check.
 #include "backend/request_errors.h"
+#include "gui_driver.h"
 #include "hall/category_grid_rules.h"
 #include "hall/category_tile.h"
 #include "hall/location_service.h"
@@ -132,9 +133,9 @@ private slots:
             QCOMPARE(grid.tiles()[i]->isSelected(), i == selectedTile);
         grid.resize(850, 120);
         grid.show();
-        QTest::mouseClick(grid.tiles()[0], Qt::LeftButton);
-        QTest::mouseClick(grid.tiles()[3], Qt::LeftButton);
-        QTest::mouseClick(grid.tiles()[9], Qt::LeftButton);
+        QVERIFY(yvn::test::click(grid.tiles()[0]));
+        QVERIFY(yvn::test::click(grid.tiles()[3]));
+        QVERIFY(yvn::test::click(grid.tiles()[9]));
         QCOMPARE(picked, (QStringList{QString(), QStringLiteral("商标专利")}));
         QCOMPARE(more, 1);
         // Tapping never flips the selection by itself; the owner decides it.

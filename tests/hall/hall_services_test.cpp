@@ -1,4 +1,5 @@
 // Loading services, the services page and the institution page against the test backend.
+#include "gui_driver.h"
 #include "hall/fitted_list_view.h"
 #include "hall/institution_group_model.h"
 #include "hall/institution_page.h"
@@ -202,7 +203,7 @@ private slots:
         QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
         QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
         const int listHeight = view.list()->height();
-        QTest::mouseClick(more, Qt::LeftButton);
+        QVERIFY(click(more));
         QTRY_COMPARE(view.model()->rowCount(), 4);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(inserted.size(), 1);
@@ -243,7 +244,7 @@ private slots:
         QCOMPARE(view.findChild<QLabel*>("servicesEmptyHint")->isVisible(), hint);
         QCOMPARE(view.findChild<SectionHeader*>()->title(), QStringLiteral("贷款 · 服务机构"));
 
-        QTest::mouseClick(view.findChild<QPushButton*>("servicesClearFilters"), Qt::LeftButton);
+        QVERIFY(click(view.findChild<QPushButton*>("servicesClearFilters")));
         QTRY_COMPARE(f.backend.countOf("/api/services"), 2);
         QVERIFY(!f.backend.requestsTo("/api/services").last().query.contains("q="));
         QVERIFY(!f.backend.requestsTo("/api/services").last().query.contains("category="));
@@ -296,8 +297,7 @@ private slots:
 
         if (loginButton) {
             // A guest leaves the page towards the login page.
-            QTest::mouseClick(page->findChildren<QPushButton*>("serviceLoginButton").first(),
-                              Qt::LeftButton);
+            QVERIFY(click(page->findChildren<QPushButton*>("serviceLoginButton").first()));
             QTRY_VERIFY(open->done);
             QVERIFY(!f.state->_guestBrowsing);
             QCOMPARE(f.state->_navIndex, 0);

@@ -1,3 +1,4 @@
+#include "gui_driver.h"
 #include "look/appearance.h"
 #include "look/background_settings.h"
 #include "platform/platform.h"
@@ -158,7 +159,7 @@ private slots:
         // At 360 wide the five chips wrap onto a second row.
         QVERIFY(card.chips().at(4)->y() > card.chips().at(0)->y());
 
-        QTest::mouseClick(card.findChild<BackgroundChip*>("backgroundChip_pink"), Qt::LeftButton);
+        QVERIFY(click(card.findChild<BackgroundChip*>("backgroundChip_pink")));
         QCOMPARE(appearance.value(), QStringLiteral("pink"));
         QCOMPARE(appearance.color(), QColor(0xFB, 0xF1, 0xF4));
         for (BackgroundChip* chip : card.chips())

@@ -1,4 +1,5 @@
 #include "backend/request_errors.h"
+#include "gui_driver.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
@@ -89,14 +90,14 @@ private slots:
         QCOMPARE(edit->accessibleName(), QStringLiteral("说明与证据（必填）"));
 
         QTest::keyClicks(edit, "   ");
-        QTest::mouseClick(submit, Qt::LeftButton);
+        QVERIFY(click(submit));
         QTest::qWait(400);
         QVERIFY(dialog->isVisible());
         QVERIFY(!run->done);
 
         // Chinese arrives through the input method, as a committed string.
         edit->insertPlainText(QStringLiteral("  付款后未收到材料 "));
-        QTest::mouseClick(submit, Qt::LeftButton);
+        QVERIFY(click(submit));
         QTRY_VERIFY(run->done);
         QCOMPARE(run->result, std::optional<QString>(QStringLiteral("付款后未收到材料")));
     }
@@ -110,7 +111,7 @@ private slots:
         QVERIFY(dialog);
         dialog->findChild<QPlainTextEdit*>("controlNoteEdit")
             ->insertPlainText(QStringLiteral("理由"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>("controlNoteCancel"), Qt::LeftButton);
+        QVERIFY(click(dialog->findChild<QPushButton*>("controlNoteCancel")));
         // The result arrives only after the 300 ms release pause.
         QTest::qWait(150);
         QVERIFY(!run->done);
@@ -131,7 +132,7 @@ private slots:
         edit->insertPlainText(QString(2100, QLatin1Char('a')));
         QCOMPARE(edit->toPlainText().size(), 2000);
         QCOMPARE(counter->text(), QStringLiteral("2000/2000"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>("controlNoteSubmit"), Qt::LeftButton);
+        QVERIFY(click(dialog->findChild<QPushButton*>("controlNoteSubmit")));
         QTRY_VERIFY(run->done);
         QCOMPARE(run->result->size(), 2000);
     }
@@ -165,7 +166,7 @@ private slots:
             QCOMPARE(background, QColor(0xF5, 0xFA, 0xFF));
         else
             QCOMPARE(background, QColor(0xF0, 0xF7, 0xFF));
-        QTest::mouseClick(card->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+        QVERIFY(click(card->findChild<QPushButton*>("retryButton")));
         QCOMPARE(retries, 1);
 
         // A later failure updates the same card.

@@ -1,0 +1,55 @@
+#include "gui_driver.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <QWidget>
+
+namespace yvn::test {
+
+namespace {
+
+QPoint target(const QWidget* widget, QPoint pos) {
+    return pos.isNull() ? widget->rect().center() : pos;
+}
+
+// Scrolls every scroll area around `widget` so that the point to click is in view.
+void scrollIntoView(QWidget* widget, QPoint local) {
+    for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
+            continue;
+        const QPoint inContent = widget->mapTo(area->widget(), local);
+        area->ensureVisible(inContent.x(), inContent.y(), 8, 8);
+    }
+}
+
+} // namespace
+
+bool canClick(QWidget* widget, QPoint pos) {
+    if (!widget || !widget->isVisible() || widget->rect().isEmpty())
+        return false;
+    const QPoint local = target(widget, pos);
+    if (!widget->rect().contains(local))
+        return false;
+    QWidget* window = widget->window();
+    QWidget* hit = window->childAt(widget->mapTo(window, local));
+    if (widget == window)
+        return !hit || widget->isAncestorOf(hit);
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
+bool click(QWidget* widget, QPoint pos, int timeoutMs) {
+    QPointer<QWidget> guarded(widget);
+    if (!guarded)
+        return false;
+    scrollIntoView(widget, target(widget, pos));
+    const bool ready =
+        QTest::qWaitFor([&] { return guarded && canClick(guarded, pos); }, timeoutMs);
+    if (!ready)
+        return false;
+    QTest::mouseClick(guarded, Qt::LeftButton, {}, target(guarded, pos));
+    return true;
+}
+
+} // namespace yvn::test
