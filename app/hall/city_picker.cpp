@@ -35,7 +35,7 @@ QCoro::Task<> locateForPicker(QPointer<HomePageState> state, QPointer<CityPicker
             dialog->setStatus(QStringLiteral("自动定位请先登录，也可直接手动选择城市。"));
         co_return;
     }
-    state->_locating = true;
+    state->_update([&] { state->_locating = true; });
     if (dialog) {
         dialog->setStatus(std::nullopt);
         dialog->setLocating(true);
@@ -64,8 +64,9 @@ QCoro::Task<> locateForPicker(QPointer<HomePageState> state, QPointer<CityPicker
         if (dialog && !isSuperseded(error))
             dialog->setStatus(errorText(error));
     }
+    // Through the state, so that a picker reopened meanwhile releases its button too.
     if (state)
-        state->_locating = false;
+        state->_update([&] { state->_locating = false; });
     if (dialog)
         dialog->setLocating(false);
 }
@@ -87,6 +88,9 @@ QCoro::Task<> HomePageState::_showCityPicker() {
         },
         _dialogHost());
     *dialogRef = dialog;
+    // A lookup started from an earlier picker may still be running.
+    connect(this, &HomePageState::changed, dialog,
+            [this, dialog] { dialog->setLocating(_locating); });
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);
     const std::optional<QString> city = dialog->chosenCity();

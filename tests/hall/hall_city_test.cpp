@@ -19,6 +19,7 @@ public:
     LocationPermission status = LocationPermission::WhileInUse;
     bool timeout = false;
     int fixDelayMs = 0;
+    bool hold = false; // the fix waits until a test lets it go
 
     QCoro::Task<bool> locationServiceEnabled() override { co_return true; }
     QCoro::Task<LocationPermission> permissionStatus() override { co_return status; }
@@ -28,6 +29,8 @@ public:
     QCoro::Task<GeoPoint> currentPosition() override {
         if (fixDelayMs > 0)
             co_await HomePageState::_delay(std::chrono::milliseconds(fixDelayMs));
+        while (hold)
+            co_await HomePageState::_delay(std::chrono::milliseconds(10));
         if (timeout)
             throw PositionTimeout();
         co_return GeoPoint{30.27, 120.15};
@@ -213,6 +216,40 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(f.backend.countOf("/api/location/city"), 0);
         QCOMPARE(f.state->_region, QStringLiteral("全国"));
+    }
+
+    void reopenedPickerFollowsARunningLookup() {
+        CityFixture f;
+        f.location->hold = true;
+        f.backend.on("POST", "/api/location/city", Reply::json(QJsonObject{{"city", "杭州"}}));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        std::shared_ptr<Run> run;
+        CityPickerDialog* dialog = f.openPicker(run);
+        QVERIFY(click(child<QPushButton>(dialog, "locateButton")));
+        QTRY_VERIFY(f.state->_locating);
+        QVERIFY(click(child<QPushButton>(dialog, "cityCancelButton")));
+        QTRY_VERIFY(run->done);
+
+        dialog = f.openPicker(run);
+        QVERIFY(dialog);
+        auto* locate = child<QPushButton>(dialog, "locateButton");
+        QVERIFY(!locate->isEnabled());
+        QCOMPARE(locate->text(), QStringLiteral("正在定位…"));
+        f.location->hold = false;
+        QTRY_VERIFY(locate->isEnabled());
+        QCOMPARE(locate->text(), QStringLiteral("定位当前位置"));
+        QVERIFY(!f.state->_locating);
+        // The finished lookup belonged to the closed picker: it fills nothing in here.
+        QCOMPARE(child<QLineEdit>(dialog, "cityNameField")->text(), QString());
+        QCOMPARE(f.backend.countOf("/api/location/city"), 0);
+
+        QVERIFY(click(locate));
+        QTRY_COMPARE(child<QLabel>(dialog, "cityStatus")->text(),
+                     QStringLiteral("已定位到杭州，点击确定使用该城市。"));
+        QVERIFY(click(child<QPushButton>(dialog, "cityConfirmButton")));
+        QTRY_VERIFY(run->done);
+        QCOMPARE(f.state->_region, QStringLiteral("杭州"));
     }
 };
 
