@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "shell/home_page_state.h"
 
+#include <QUrl>
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
@@ -37,8 +38,10 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
     }
     QJsonObject full;
     try {
-        const QJsonValue answer =
-            co_await _request(QStringLiteral("/content/") + recordText(item, QStringLiteral("id")));
+        // The id is the server's text: it stays one path segment whatever it holds.
+        const QJsonValue answer = co_await _request(
+            QStringLiteral("/content/") +
+            QString::fromLatin1(QUrl::toPercentEncoding(recordText(item, QStringLiteral("id")))));
         if (!alive)
             co_return;
         full = answer.toObject();

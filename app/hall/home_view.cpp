@@ -30,7 +30,10 @@ QWidget* banner(QWidget* parent) {
     // Wraps rather than hold the whole page wider than a narrow window.
     slogan->setWordWrap(true);
     QFont font;
-    font.setFamilies(theme::kaiFontFamilies());
+    // The banner asks for the Windows Kai face first; "AR PL UKai CN" stands in where
+    // neither Windows face is installed.
+    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"),
+                      QStringLiteral("AR PL UKai CN"), QStringLiteral("serif")});
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);

@@ -221,14 +221,26 @@ private slots:
         QTRY_VERIFY(open->done);
     }
 
+    void itemFetchFailureOpensNoPage_data() {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("number") << QJsonValue(9) << "/api/content/9";
+        // An id that looks like a path, a query or a fragment stays one segment.
+        QTest::newRow("text with separators")
+            << QJsonValue("9/../x?q=1#f") << "/api/content/9%2F..%2Fx%3Fq%3D1%23f";
+    }
     void itemFetchFailureOpensNoPage() {
+        QFETCH(QJsonValue, id);
+        QFETCH(QString, path);
         StateFixture f;
-        f.backend.on("GET", "/api/content/9", Reply::error(404, "政策不存在"));
+        f.backend.on("GET", path, Reply::error(404, "政策不存在"));
         QVERIFY(f.startState());
         logIn(*f.state);
         QSignalSpy spy(f.state.get(), &HomePageState::noticeRequested);
-        auto open = start(f.state->_showArticle(QJsonObject{{"id", 9}}));
+        auto open = start(f.state->_showArticle(QJsonObject{{"id", id}}));
         QTRY_VERIFY(open->done);
+        QCOMPARE(f.backend.countOf(path), 1);
+        QCOMPARE(f.backend.requestsTo(path).first().target, path);
         QCOMPARE(notices(spy), QStringList{QStringLiteral("政策不存在")});
         QVERIFY(!openDialog<ArticlePage>());
     }
@@ -303,6 +315,10 @@ private slots:
         QVERIFY(!trades->isVisible());
         logIn(*f.state);
         QTRY_VERIFY(trades->isVisible());
+        auto* slogan = view.findChild<QLabel*>("homeSlogan");
+        QCOMPARE(slogan->text(), QStringLiteral("查政策、找服务就找Yorvane"));
+        QCOMPARE(slogan->font().families().mid(0, 2),
+                 (QStringList{QStringLiteral("KaiTi"), QStringLiteral("STKaiti")}));
 
         // Picking a category on the home grid opens the services page with that category.
         QVERIFY(click(view.grid()->tiles()[8]));
