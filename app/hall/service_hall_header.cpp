@@ -6,10 +6,13 @@
 #include "ui/text_controller.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace yvn {
@@ -37,6 +40,7 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
     m_city->setCursor(Qt::PointingHandCursor);
     m_city->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_city->setStyleSheet(QStringLiteral("text-align: left;"));
+    m_city->installEventFilter(this);
     connect(m_city, &QPushButton::clicked, this, [tap = std::move(onCityTap)] {
         if (tap)
             tap();
@@ -101,9 +105,31 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
 void ServiceHallHeader::setCityText(const QString& city) {
     m_cityText = city;
     const QString label = city + QStringLiteral(" ›");
-    m_city->setText(label);
     m_city->setAccessibleName(label);
     m_city->setToolTip(label);
+    elideCity();
+}
+
+bool ServiceHallHeader::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_city && event->type() == QEvent::Resize)
+        elideCity();
+    return QWidget::eventFilter(watched, event);
+}
+
+// A long city name stays on one line and ends in an ellipsis; the accessible name and the
+// tooltip keep the whole label.
+void ServiceHallHeader::elideCity() {
+    const QString label = m_cityText + QStringLiteral(" ›");
+    QStyleOptionButton option;
+    option.initFrom(m_city);
+    option.features = QStyleOptionButton::Flat;
+    const QRect contents =
+        m_city->style()->subElementRect(QStyle::SE_PushButtonContents, &option, m_city);
+    const int available = contents.width() - m_city->iconSize().width() - 4;
+    const QString shown =
+        m_city->fontMetrics().elidedText(label, Qt::ElideRight, qMax(0, available));
+    if (m_city->text() != shown)
+        m_city->setText(shown);
 }
 
 void ServiceHallHeader::setSelectedCategory(const QString& category) {

@@ -30,7 +30,12 @@ public:
     ServiceCategoriesGrid* grid() const { return m_grid; }
     QLineEdit* searchField() const { return m_search; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void elideCity();
+
     QPushButton* m_city;
     QLineEdit* m_search;
     ServiceCategoriesGrid* m_grid;

@@ -1,5 +1,6 @@
 // Loading services, the services page and the institution page against the test backend.
 #include "gui_driver.h"
+#include "hall/city_picker_dialog.h"
 #include "hall/fitted_list_view.h"
 #include "hall/institution_group_model.h"
 #include "hall/institution_page.h"
@@ -9,6 +10,7 @@
 
 #include "ui/section_header.h"
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -305,6 +307,53 @@ private slots:
             page->reject();
             QTRY_VERIFY(open->done);
         }
+    }
+
+    void hallHeaderSearchesAndNamesTheCity() {
+        StateFixture f;
+        f.backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        QVERIFY(f.startState());
+        const QString longCity = QStringLiteral("新疆维吾尔自治区克孜勒苏柯尔克孜自治州阿图什市");
+        f.state->_region = QStringLiteral("杭州");
+        ServicesView view(*f.state);
+        view.resize(900, 800);
+        view.show();
+        auto* city = view.findChild<QPushButton*>("hallCityButton");
+        QTRY_COMPARE(city->text(), QStringLiteral("杭州 ›"));
+        QCOMPARE(view.findChild<QLabel*>("hallTitle")->text(), QStringLiteral("服务大厅"));
+        auto* field = view.findChild<QLineEdit*>("hallSearchField");
+        QCOMPARE(field->placeholderText(), QStringLiteral("搜索机构、服务"));
+
+        // The button sends the field's text, Enter the submitted text; the city goes along.
+        field->insert(QStringLiteral("  记账 ")); // typed through the input method
+        QVERIFY(click(view.findChild<QPushButton*>("hallSearchButton")));
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 1);
+        QCOMPARE(f.backend.requestsTo("/api/services").last().query,
+                 query({{"limit", "100"}, {"offset", "0"}, {"q", "记账"}, {"region", "杭州"}}));
+        QTRY_VERIFY(!f.state->_servicesLoading);
+        field->clear();
+        field->insert(QStringLiteral("审计"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 2);
+        QCOMPARE(f.backend.requestsTo("/api/services").last().query,
+                 query({{"limit", "100"}, {"offset", "0"}, {"q", "审计"}, {"region", "杭州"}}));
+
+        // A long city name stays on one line with an ellipsis; screen readers get all of it.
+        f.state->_update([&] { f.state->_region = longCity; });
+        QTRY_COMPARE(city->text(), longCity + QStringLiteral(" ›"));
+        view.resize(360, 800);
+        QTRY_VERIFY(city->text().endsWith(QChar(0x2026)));
+        QVERIFY(city->text().startsWith(longCity.left(2)));
+        QCOMPARE(city->accessibleName(), longCity + QStringLiteral(" ›"));
+        view.resize(900, 800);
+        QTRY_COMPARE(city->text(), longCity + QStringLiteral(" ›"));
+
+        QVERIFY(click(city));
+        CityPickerDialog* picker = nullptr;
+        QTRY_VERIFY((picker = openDialog<CityPickerDialog>()));
+        QCOMPARE(child<QLineEdit>(picker, "cityNameField")->text(), longCity);
+        QVERIFY(click(child<QPushButton>(picker, "cityCancelButton")));
+        QTRY_VERIFY(!openDialog<CityPickerDialog>());
     }
 
     void institutionListFailureStaysOnThePage() {
