@@ -20,7 +20,7 @@ QJsonValue decodeJsonAnswer(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
-        throw FormatError(QStringLiteral("FormatException: 服务端返回的内容不是有效的 UTF-8 编码"));
+        throw FormatError(QStringLiteral("服务端返回的内容不是有效的 UTF-8 编码"));
     if (text.isEmpty())
         return QJsonObject();
     // Wrapping lets the reader accept a scalar answer as well as an object or array.
@@ -28,7 +28,7 @@ QJsonValue decodeJsonAnswer(const QByteArray& bytes) {
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray("[") + bytes + QByteArray("\n]"), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
-        throw FormatError(QStringLiteral("FormatException: 服务端返回的内容不是有效的 JSON（%1）")
+        throw FormatError(QStringLiteral("服务端返回的内容不是有效的 JSON（%1）")
                               .arg(error.error != QJsonParseError::NoError
                                        ? error.errorString()
                                        : QStringLiteral("多余内容")));

@@ -24,9 +24,9 @@ QString errorText(const std::exception_ptr& error) {
     } catch (...) {
         text = QStringLiteral("发生未知错误，请稍后重试。");
     }
-    const qsizetype at = text.indexOf(QLatin1String("Exception: "));
-    if (at >= 0)
-        text.remove(at, 11);
+    // Only a leading prefix goes: a server's own text may well contain the word.
+    if (text.startsWith(QLatin1String("Exception: ")))
+        text.remove(0, 11);
     return text;
 }
 

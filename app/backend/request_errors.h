@@ -57,7 +57,7 @@ public:
     using AppError::AppError;
 };
 
-// The text a user sees for any failure: its text form without the first "Exception: ".
+// The text a user sees for any failure: its text form without a leading "Exception: ".
 YVN_APP_EXPORT QString errorText(const std::exception_ptr& error);
 YVN_APP_EXPORT bool isSuperseded(const std::exception_ptr& error);
 // The status of a SessionHttpException, or 0 for any other failure.

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QTest>
 #include <qcoro/qcorotask.h>
+#include <stdexcept>
 
 using namespace yvn;
 using namespace yvn::test;
@@ -133,19 +134,56 @@ private slots:
     void undecodableAnswersFailWhateverTheStatus_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("html 200") << 200 << QByteArray("<html>ok</html>");
-        QTest::newRow("html 502") << 502 << QByteArray("<html>Bad Gateway</html>");
-        QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"a\":\"\xFF\"}");
+        QTest::addColumn<QString>("shown");
+        const QString notJson = QStringLiteral("服务端返回的内容不是有效的 JSON（");
+        QTest::newRow("html 200") << 200 << QByteArray("<html>ok</html>") << notJson;
+        QTest::newRow("html 502") << 502 << QByteArray("<html>Bad Gateway</html>") << notJson;
+        QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"a\":\"\xFF\"}")
+                                       << QStringLiteral("服务端返回的内容不是有效的 UTF-8 编码");
     }
     void undecodableAnswersFailWhateverTheStatus() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
         StateFixture f;
         QVERIFY(f.startState());
         f.backend.on("GET", "/api/thing", Reply::raw(body, status));
         auto outcome = run(*f.state, "/thing");
         QVERIFY(outcome->error);
         QVERIFY_THROWS_EXCEPTION(FormatError, std::rethrow_exception(outcome->error));
+        // The reader's own text, as a user reads it.
+        QVERIFY2(errorText(outcome->error).startsWith(shown),
+                 qPrintable(errorText(outcome->error)));
+    }
+
+    void shownTextDropsOnlyALeadingPrefix_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        // kind: 0 answer with a status, 1 plain failure, 2 foreign exception
+        QTest::newRow("server text") << 0 << "库存不足"
+                                     << "库存不足";
+        QTest::newRow("server text naming an exception") << 0 << "NullPointerException: 订单不存在"
+                                                         << "NullPointerException: 订单不存在";
+        QTest::newRow("plain with prefix") << 1 << "Exception: 网络异常"
+                                           << "网络异常";
+        QTest::newRow("prefix inside plain text") << 1 << "处理失败 Exception: 超时"
+                                                  << "处理失败 Exception: 超时";
+        QTest::newRow("foreign exception") << 2 << "StateException: 状态错误"
+                                           << "StateException: 状态错误";
+    }
+    void shownTextDropsOnlyALeadingPrefix() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        std::exception_ptr error;
+        if (kind == 0)
+            error = std::make_exception_ptr(SessionHttpException(400, message));
+        else if (kind == 1)
+            error = std::make_exception_ptr(PlainError(message));
+        else
+            error = std::make_exception_ptr(std::runtime_error(message.toStdString()));
+        QCOMPARE(errorText(error), shown);
     }
 
     void droppedConnectionIsNetworkFailure() {
@@ -282,13 +320,25 @@ private slots:
         }
     }
 
+    void serverNotOkIsUnavailable_data() {
+        QTest::addColumn<QJsonObject>("health");
+        QTest::newRow("ok false") << QJsonObject{{"ok", false}, {"schema_version", 16}};
+        QTest::newRow("ok missing") << QJsonObject{{"schema_version", 16}};
+        QTest::newRow("ok as text") << QJsonObject{{"ok", "true"}, {"schema_version", 16}};
+        QTest::newRow("ok as number") << QJsonObject{{"ok", 1}, {"schema_version", 16}};
+    }
     void serverNotOkIsUnavailable() {
+        QFETCH(QJsonObject, health);
         StateFixture f;
-        f.backend.serveHealth(16, false);
+        f.backend.on("GET", "/api/health", Reply::json(health));
+        f.backend.on("GET", "/api/thing", Reply::json(QJsonObject()));
         QVERIFY(f.startState());
         QCOMPARE(f.state->_connectionStatus, QStringLiteral("服务暂不可用"));
         QCOMPARE(f.state->_schemaVersion, std::optional<int>(16));
         QVERIFY(!f.state->_serverReachable);
+        auto outcome = run(*f.state, "/thing");
+        QCOMPARE(errorText(outcome->error), QStringLiteral("暂时无法连接服务，请点击重试。"));
+        QCOMPARE(f.backend.countOf("/api/thing"), 0);
     }
 
     void logoutSupersedesAnsweredRequest() {
