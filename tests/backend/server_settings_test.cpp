@@ -1,9 +1,12 @@
 #include "account/session_store.h"
+#include "backend/request_errors.h"
 #include "backend/server_settings_dialog.h"
 #include "gui_driver.h"
 #include "state_fixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -85,6 +88,21 @@ private slots:
         f.state->_token = QStringLiteral("tok-old");
         f.state->_user = QJsonObject{{"id", 7}, {"role", "customer"}};
         f.state->_password->setText("secret");
+        // A request of the old session is still on its way when the address is saved.
+        f.backend.on("GET", "/api/orders",
+                     Reply::json(QJsonObject{{"items", QJsonArray()}}).after(400));
+        auto inFlight = std::make_shared<std::exception_ptr>();
+        auto inFlightDone = std::make_shared<bool>(false);
+        [](QCoro::Task<QJsonValue> task, std::shared_ptr<std::exception_ptr> error,
+           std::shared_ptr<bool> done) -> QCoro::Task<> {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                *error = std::current_exception();
+            }
+            *done = true;
+        }(f.state->_request(QStringLiteral("/orders")), inFlight, inFlightDone);
+        QTRY_COMPARE(f.backend.countOf("/api/orders"), 1);
         f.backend.clearRequests();
 
         auto* dialog = openDialog(*f.state);
@@ -103,6 +121,32 @@ private slots:
         // The logout ended the session on this server: nothing is left to restore.
         QVERIFY(!f.platform.credentials->entries.contains(sessionEntryKey(scope)));
         QVERIFY(!f.state->_token);
+        QTRY_VERIFY(*inFlightDone);
+        QVERIFY(isSuperseded(*inFlight));
+    }
+
+    void unwritablePreferencesKeepTheSession() {
+        StateFixture f;
+        f.backend.on("POST", "/api/logout", Reply::empty(204));
+        QVERIFY(f.startState());
+        f.state->_token = QStringLiteral("tok-live");
+        f.state->_user = QJsonObject{{"id", 7}, {"role", "customer"}};
+        // A folder where the settings file should be: the store cannot be written.
+        QVERIFY(QDir().mkpath(f.platform.settingsPath()));
+        QString notice;
+        connect(f.state.get(), &HomePageState::noticeRequested, this,
+                [&](const QString& text, int) { notice = text; });
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, QStringLiteral("http://127.0.0.1:9000"));
+        QTRY_COMPARE(notice, QStringLiteral("无法保存本地设置，请检查磁盘权限。"));
+        // Nothing changed: the dialog stays open and usable, the session goes on.
+        QVERIFY(dialog->isVisible());
+        QTRY_VERIFY(dialog->findChild<QPushButton*>("saveButton")->isEnabled());
+        QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
+        QCOMPARE(f.state->_token, std::optional<QString>(QStringLiteral("tok-live")));
+        QCOMPARE(f.backend.countOf("/api/logout"), 0);
+        dialog->reject();
     }
 
     void unreachableNewServerStillClosesTheDialog() {

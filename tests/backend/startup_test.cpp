@@ -1,10 +1,13 @@
+#include "backend/api_config.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 
+#include <QDir>
 #include <QStackedWidget>
 #include <QTest>
+#include <QWebSocket>
 
 using namespace yvn;
 using namespace yvn::test;
@@ -81,6 +84,68 @@ private slots:
         delete state;
         QVERIFY(!poll);
         QVERIFY(!reconnect);
+    }
+
+    void disposalCancelsPendingReconnectAndClosesTheChannel() {
+        TestPlatform platform;
+        TestBackend backend;
+        QVERIFY(backend.start());
+        backend.serveHealth(16);
+        LaunchAddress launch(backend.baseUrl());
+        auto* state = new HomePageState;
+        QTRY_VERIFY(!state->_booting);
+        // A connect attempt under its time limit and a reconnect waiting, on timers that
+        // nothing but the state itself would ever stop, and an open channel.
+        auto* connectLimit = new QTimer;
+        auto* reconnect = new QTimer;
+        connectLimit->start(std::chrono::seconds(10));
+        reconnect->start(std::chrono::seconds(1));
+        state->_realtimeConnectTimer = connectLimit;
+        state->_reconnectTimer = reconnect;
+        auto* socket = new QWebSocket;
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(backend.port())));
+        QTRY_COMPARE(backend.openWebSockets(), 1);
+        state->_realtimeSocket = socket;
+        const QPointer<QTimer> connectGuard(connectLimit);
+        const QPointer<QTimer> reconnectGuard(reconnect);
+        const QPointer<QWebSocket> socketGuard(socket);
+        delete state;
+        QVERIFY(!connectGuard);
+        QVERIFY(!reconnectGuard);
+        QVERIFY(!socketGuard);
+        QTRY_COMPARE(backend.openWebSockets(), 0);
+    }
+
+    void firstFrameShowsTheResolvedBuiltInAddress() {
+        TestPlatform platform;
+        qunsetenv("YVN_LAUNCH_API_BASE_URL");
+        const QString production = normalizeApiBaseUrl(builtInProductionApiBase());
+        const QString expected =
+            isValidApiBaseUrl(production) ? production : QStringLiteral("http://127.0.0.1:8000");
+        HomePage page;
+        QCOMPARE(page.state()->_apiRoot->text(), expected);
+        QVERIFY(page.state()->_booting);
+        auto* stack = page.findChild<QStackedWidget*>();
+        QVERIFY(stack);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("loadingScreen"));
+        // Nothing saved: the saved-address step of start-up keeps the same address.
+        QTRY_VERIFY(page.state()->_checkedApiBase.has_value());
+        QCOMPARE(page.state()->_apiRoot->text(), expected);
+    }
+
+    void unreadablePreferencesCountAsNothingSaved() {
+        TestPlatform platform;
+        TestBackend backend;
+        QVERIFY(backend.start());
+        backend.serveHealth(16);
+        // A folder where the settings file should be: every read of the store fails.
+        QVERIFY(QDir().mkpath(platform.settingsPath()));
+        LaunchAddress launch(backend.baseUrl());
+        HomePageState state;
+        QTRY_VERIFY(!state._booting);
+        QCOMPARE(state._apiRoot->text(), backend.baseUrl());
+        QCOMPARE(state._region, QStringLiteral("全国"));
+        QCOMPARE(state._connectionStatus, QStringLiteral("已连接"));
     }
 };
 
