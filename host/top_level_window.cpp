@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 #include <limits>
 
@@ -194,11 +195,44 @@ void TopLevelWindow::changeEvent(QEvent* event) {
         m_content->setFocus();
 }
 
+void TopLevelWindow::closeOnRequest() {
+    // Qt drops the window system's close request while a modal dialog blocks this window,
+    // yet the main window's close button must end the program whatever is open over it. A
+    // close of our own passes the modality check; queued, so it runs outside the native
+    // event handling.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QWindow* handle = windowHandle(); handle && m_created)
+                handle->close();
+        },
+        Qt::QueuedConnection);
+}
+
 bool TopLevelWindow::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
 #if defined(Q_OS_WIN)
-    if (eventType == "windows_generic_MSG" &&
-        win::classifyMessage(message) == win::HostMessage::ColourisationChanged)
-        applySystemTheme();
+    if (eventType == "windows_generic_MSG") {
+        switch (win::classifyMessage(message)) {
+        case win::HostMessage::ColourisationChanged:
+            applySystemTheme();
+            break;
+        case win::HostMessage::CloseRequested:
+            closeOnRequest();
+            *result = 0;
+            return true;
+        case win::HostMessage::FontChanged:
+        case win::HostMessage::Other:
+            break;
+        }
+    }
+#elif defined(YVN_HOST_HAS_XCB)
+    if (eventType == "xcb_generic_event_t") {
+        if (void* connection = x11Connection();
+            connection && x11::isCloseRequest(connection, message)) {
+            closeOnRequest();
+            return true;
+        }
+    }
 #endif
     return QWidget::nativeEvent(eventType, message, result);
 }

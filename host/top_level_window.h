@@ -57,6 +57,8 @@ protected:
 
 private:
     void placeNatively();
+    // Closes the window the way the close button does, also while a modal dialog is open.
+    void closeOnRequest();
 
     QPointer<QWidget> m_content;
     bool m_quitOnClose = false;

@@ -41,6 +41,21 @@ std::optional<PhysicalRect> windowGeometry(void* connection, std::uint32_t windo
     return rect;
 }
 
+bool isCloseRequest(void* connection, const void* event) {
+    const auto* generic = static_cast<const xcb_generic_event_t*>(event);
+    if ((generic->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* message = static_cast<const xcb_client_message_event_t*>(event);
+    if (message->format != 32)
+        return false;
+    auto* c = static_cast<xcb_connection_t*>(connection);
+    // The atoms never change for the life of the connection; ask the server once.
+    static const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    static const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    return protocols != XCB_ATOM_NONE && message->type == protocols &&
+           message->data.data32[0] == deleteWindow;
+}
+
 void setThemeVariant(void* connection, std::uint32_t window, bool dark) {
     auto* c = static_cast<xcb_connection_t*>(connection);
     const xcb_atom_t property = atom(c, "_GTK_THEME_VARIANT");

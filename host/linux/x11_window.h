@@ -16,6 +16,10 @@ void placeWindow(void* connection, std::uint32_t window, const PhysicalRect& rec
 // The window's geometry as the X server holds it.
 std::optional<PhysicalRect> windowGeometry(void* connection, std::uint32_t window);
 
+// Whether `event` (an xcb_generic_event_t*) is the window manager's request to close a
+// window (WM_PROTOCOLS / WM_DELETE_WINDOW), as sent for the title bar's close button.
+bool isCloseRequest(void* connection, const void* event);
+
 // Asks the window manager for a dark or light title bar (_GTK_THEME_VARIANT).
 void setThemeVariant(void* connection, std::uint32_t window, bool dark);
 

@@ -35,6 +35,8 @@ HostMessage classifyMessage(const void* message) {
         return HostMessage::ColourisationChanged;
     case WM_FONTCHANGE:
         return HostMessage::FontChanged;
+    case WM_CLOSE:
+        return HostMessage::CloseRequested;
     default:
         return HostMessage::Other;
     }

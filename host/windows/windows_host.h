@@ -34,7 +34,7 @@ enum class TitleBarTheme { Unchanged, Light, Dark };
 // Follows "AppsUseLightTheme" of the current user with the immersive dark title bar.
 TitleBarTheme applySystemTheme(void* window);
 
-enum class HostMessage { Other, ColourisationChanged, FontChanged };
+enum class HostMessage { Other, ColourisationChanged, FontChanged, CloseRequested };
 HostMessage classifyMessage(const void* message);
 
 } // namespace yvn::host::win

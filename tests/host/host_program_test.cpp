@@ -80,6 +80,7 @@ private slots:
     void refusesToRunWithoutTheApplication_data();
     void refusesToRunWithoutTheApplication();
     void asksForADisplayWhenThereIsNone();
+    void endsWhenTheWindowSystemClosesIt_data();
     void endsWhenTheWindowSystemClosesIt();
     void titleBarFollowsTheDesktopScheme_data();
     void titleBarFollowsTheDesktopScheme();
@@ -365,17 +366,33 @@ void HostProgramTest::asksForADisplayWhenThereIsNone() {
     QVERIFY(!process.readAllStandardOutput().contains("shown"));
 }
 
+void HostProgramTest::endsWhenTheWindowSystemClosesIt_data() {
+    QTest::addColumn<bool>("dialogOpen");
+    QTest::newRow("nothing over the window") << false;
+    // The close button of the main window ends the program even while one of the
+    // application's window-modal prompts is open over it.
+    QTest::newRow("modal prompt open") << true;
+}
+
 void HostProgramTest::endsWhenTheWindowSystemClosesIt() {
 #ifndef YVN_WINDOW_CLOSER_PATH
     QSKIP("built without the X11 window closer");
 #else
+    QFETCH(bool, dialogOpen);
     requireDisplay(Surface::Xvfb);
+    QMap<QString, QString> environment;
+    if (dialogOpen)
+        environment.insert(QStringLiteral("YVN_TEST_APP_DIALOG"), QStringLiteral("1"));
     const Outcome outcome =
-        run(Surface::Xvfb, Install::RecordingApp, {}, {}, Closing::WindowSystem);
+        run(Surface::Xvfb, Install::RecordingApp, {}, environment, Closing::WindowSystem);
     QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
     QCOMPARE(linesStartingWith(outcome.report, QStringLiteral("shown")).size(), 1);
     QVERIFY(outcome.report.contains(QStringLiteral("closed")));
     QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("destroyed")).size(), 1);
+    const auto dialogs = eventsNamed(outcome.appEvents, QStringLiteral("dialog"));
+    QCOMPARE(dialogs.size(), dialogOpen ? 1 : 0);
+    if (dialogOpen)
+        QVERIFY(dialogs.first().value(QStringLiteral("blocksWindow")).toBool());
 #endif
 }
 

@@ -1,11 +1,13 @@
 // A stand-in application library for the host tests: it records, one JSON object per line
 // in the file named by YVN_TEST_APP_REPORT, what the host hands it and what its root view
 // sees, so the tests can check the host from the application's side.
+#include <QDialog>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <stdexcept>
@@ -27,6 +29,19 @@ public:
     ~RecordingView() override { record({{QStringLiteral("event"), QStringLiteral("destroyed")}}); }
 
 protected:
+    void showEvent(QShowEvent*) override {
+        // Optionally put a window-modal prompt over the main window once it is shown, as the
+        // application's own dialogs do.
+        if (qEnvironmentVariableIntValue("YVN_TEST_APP_DIALOG") != 1 || m_dialog)
+            return;
+        m_dialog = new QDialog(window());
+        m_dialog->setWindowTitle(QStringLiteral("prompt"));
+        m_dialog->resize(200, 100);
+        m_dialog->open();
+        record({{QStringLiteral("event"), QStringLiteral("dialog")},
+                {QStringLiteral("blocksWindow"), m_dialog->isModal()}});
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0x17, 0x3B, 0x70));
@@ -37,6 +52,9 @@ protected:
                 {QStringLiteral("width"), width()},
                 {QStringLiteral("height"), height()}});
     }
+
+private:
+    QPointer<QDialog> m_dialog;
 };
 
 } // namespace
