@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace yvn {
 
@@ -45,6 +48,11 @@ ControlNoteDialog::ControlNoteDialog(const QString& title, TextController* holde
     m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
 
     // The limit is enforced before the holder sees the text.
+    connect(m_field->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) {
+                m_editStart = position;
+                m_editEnd = position + added;
+            });
     connect(m_field, &QPlainTextEdit::textChanged, this, &ControlNoteDialog::enforceLimit);
     TextController::bind(m_field, holder);
     enforceLimit();
@@ -78,17 +86,57 @@ ControlNoteDialog::ControlNoteDialog(const QString& title, TextController* holde
     setMinimumWidth(420);
 }
 
+ControlNoteDialog::Cut ControlNoteDialog::excessOf(const QString& text, int limit,
+                                                   qsizetype editStart, qsizetype editEnd) {
+    // Characters as the user sees them: an emoji or a letter with its accents is one, and a
+    // cut never splits one into broken halves.
+    QList<qsizetype> ends; // where each character ends
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
+        ends.append(at);
+    Cut cut{ends.size(), 0, 0};
+    const qsizetype excess = ends.size() - limit;
+    if (excess <= 0)
+        return cut;
+    auto startOf = [&ends](qsizetype index) { return index == 0 ? 0 : ends[index - 1]; };
+
+    // Take the excess off the end of what was just typed or pasted, so the text around it
+    // stays whole; a note already full refuses further input.
+    if (editEnd > editStart) {
+        const qsizetype last =
+            std::lower_bound(ends.cbegin(), ends.cend(), editEnd) - ends.cbegin();
+        qsizetype firstInEdit = 0;
+        if (editStart > 0)
+            firstInEdit =
+                (std::lower_bound(ends.cbegin(), ends.cend(), editStart) - ends.cbegin()) + 1;
+        if (last < ends.size()) {
+            const qsizetype first = qMax(last - excess + 1, firstInEdit);
+            if (first <= last) {
+                cut.from = startOf(first);
+                cut.to = ends[last];
+                return cut;
+            }
+        }
+    }
+    // Nothing of the edit can go (or there was none): drop the characters past the limit.
+    cut.from = startOf(limit);
+    cut.to = text.size();
+    return cut;
+}
+
 void ControlNoteDialog::enforceLimit() {
     const QString text = m_field->toPlainText();
-    if (text.size() > kMaxLength) {
-        // Cut the excess at the end so a paste never exceeds the limit.
+    const Cut cut = excessOf(text, kMaxLength, m_editStart, m_editEnd);
+    // One edit is trimmed once; a text still too long is then cut at its end.
+    m_editStart = m_editEnd = 0;
+    if (cut.to > cut.from) {
         QTextCursor cursor(m_field->document());
-        cursor.setPosition(kMaxLength);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.setPosition(static_cast<int>(cut.from));
+        cursor.setPosition(static_cast<int>(cut.to), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         return; // the removal emits textChanged again
     }
-    m_counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxLength));
+    m_counter->setText(QStringLiteral("%1/%2").arg(cut.characters).arg(kMaxLength));
 }
 
 void ControlNoteDialog::submit() {

@@ -17,6 +17,7 @@ class TextController;
 class YVN_APP_EXPORT ControlNoteDialog : public QDialog {
     Q_OBJECT
 public:
+    // At most this many characters, counted as the user sees them.
     static constexpr int kMaxLength = 2000;
 
     ControlNoteDialog(const QString& title, TextController* holder, QWidget* parent = nullptr);
@@ -24,6 +25,14 @@ public:
     QString note() const { return m_note; }
 
 private:
+    // What to remove so the text holds at most `limit` characters, given the range the last
+    // edit inserted.
+    struct Cut {
+        qsizetype characters;
+        qsizetype from;
+        qsizetype to;
+    };
+    static Cut excessOf(const QString& text, int limit, qsizetype editStart, qsizetype editEnd);
     void enforceLimit();
     void submit();
 
@@ -31,6 +40,8 @@ private:
     QLabel* m_counter;
     QPushButton* m_submit;
     QString m_note;
+    qsizetype m_editStart = 0;
+    qsizetype m_editEnd = 0;
 };
 
 } // namespace yvn

@@ -9,13 +9,16 @@
 #include "ui/list_failure_card.h"
 #include "ui/notice_bar.h"
 #include "ui/section_header.h"
+#include "ui/text_controller.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <memory>
 
@@ -135,6 +138,86 @@ private slots:
         QVERIFY(click(dialog->findChild<QPushButton*>("controlNoteSubmit")));
         QTRY_VERIFY(run->done);
         QCOMPARE(run->result->size(), 2000);
+    }
+
+    void controlNoteCountsCharacters_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursorAt"); // where the edit goes; -1 for the end
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("counter");
+        const QString a1999(1999, QLatin1Char('a'));
+        const QString a2000(2000, QLatin1Char('a'));
+        const QString smile = QStringLiteral("\U0001F600"); // two UTF-16 units, one character
+        const QString accented = QStringLiteral("e\u0301"); // a letter with its combining accent
+        QTest::newRow("long paste")
+            << "" << -1 << QString(2100, QLatin1Char('a')) << a2000 << "2000/2000";
+        QTest::newRow("Chinese") << "" << -1 << QString(2001, QChar(0x8BF4))
+                                 << QString(2000, QChar(0x8BF4)) << "2000/2000";
+        QTest::newRow("emoji is one character")
+            << a1999 << -1 << smile << a1999 + smile << "2000/2000";
+        QTest::newRow("accent stays with its letter")
+            << a1999 << -1 << accented + "x" << a1999 + accented << "2000/2000";
+        QTest::newRow("emoji pair across the limit is never split")
+            << a1999 << -1 << smile + smile << a1999 + smile << "2000/2000";
+        QTest::newRow("full note refuses an emoji") << a2000 << -1 << smile << a2000 << "2000/2000";
+        const QString full = QStringLiteral("头") + QString(1998, QLatin1Char('a')) + "尾";
+        QTest::newRow("full note refuses typing in the middle")
+            << full << 5 << "x" << full << "2000/2000";
+        const QString middle = QStringLiteral("头") + QString(1990, QLatin1Char('a')) + "尾";
+        QTest::newRow("paste in the middle keeps the text after it")
+            << middle << 1 << QString(20, QLatin1Char('b'))
+            << QStringLiteral("头") + QString(8, QLatin1Char('b')) +
+                   QString(1990, QLatin1Char('a')) + "尾"
+            << "2000/2000";
+        QTest::newRow("below the limit") << "" << -1 << "说明"
+                                         << "说明"
+                                         << "2/2000";
+    }
+
+    void controlNoteCountsCharacters() {
+        QFETCH(QString, before);
+        QFETCH(int, cursorAt);
+        QFETCH(QString, insert);
+        QFETCH(QString, after);
+        QFETCH(QString, counter);
+        TextController holder;
+        ControlNoteDialog dialog(QStringLiteral("申诉"), &holder);
+        dialog.show();
+        auto* edit = dialog.findChild<QPlainTextEdit*>("controlNoteEdit");
+        auto* count = dialog.findChild<QLabel*>("controlNoteCounter");
+        QVERIFY(edit && count);
+        edit->setPlainText(before);
+        QCOMPARE(edit->toPlainText(), before);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(cursorAt < 0 ? static_cast<int>(before.size()) : cursorAt);
+        edit->setTextCursor(cursor);
+        edit->insertPlainText(insert);
+        QCOMPARE(edit->toPlainText(), after);
+        QCOMPARE(count->text(), counter);
+        // The holder only ever sees the limited text.
+        QCOMPARE(holder.text(), after);
+    }
+
+    void controlNoteOpensOverTheTopmostDialog() {
+        ShownPage shown;
+        QVERIFY(shown.start());
+        // A sheet the note is asked from, as an order sheet would be.
+        auto* sheet = new QDialog(shown.page.get());
+        sheet->setObjectName("orderSheet");
+        sheet->resize(400, 300);
+        sheet->open();
+        QTRY_COMPARE(QApplication::activeModalWidget(), sheet);
+        auto run = std::make_shared<NoteRun>();
+        runNote(&shown.state(), QStringLiteral("申请取消订单"), run);
+        ControlNoteDialog* dialog = openNoteDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->parentWidget(), sheet);
+        QVERIFY(click(dialog->findChild<QPushButton*>("controlNoteCancel")));
+        QTRY_VERIFY(run->done);
+        QVERIFY(!run->result);
+        QVERIFY(sheet->isVisible());
+        delete sheet;
     }
 
     void listFailureCard_data() {
