@@ -41,8 +41,8 @@ QWidget* HomePageState::_sectionHeader(const QString& title, QWidget* trailing) 
 
 QCoro::Task<std::optional<QString>> HomePageState::_askControlNote(QString title) {
     auto* holder = new TextController;
-    QWidget* window = qobject_cast<QWidget*>(parent());
-    auto* dialog = new ControlNoteDialog(title, holder, window ? window->window() : nullptr);
+    // Over whatever is topmost, so a note asked from inside a sheet stacks above that sheet.
+    auto* dialog = new ControlNoteDialog(title, holder, _dialogHost());
     QPointer<ControlNoteDialog> guard(dialog);
     dialog->open();
     const int result = co_await qCoro(dialog, &QDialog::finished);
