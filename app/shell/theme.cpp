@@ -13,7 +13,8 @@ QStringList uiFontFamilies() {
 }
 
 QStringList kaiFontFamilies() {
-    return {QStringLiteral("STKaiti"), QStringLiteral("KaiTi"), QStringLiteral("AR PL UKai CN"),
+    // KaiTi on Windows, STKaiti on macOS, the AR PL face on Linux desktops.
+    return {QStringLiteral("KaiTi"), QStringLiteral("STKaiti"), QStringLiteral("AR PL UKai CN"),
             QStringLiteral("serif")};
 }
 

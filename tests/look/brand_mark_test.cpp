@@ -1,5 +1,6 @@
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
+#include "shell/theme.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -123,6 +124,8 @@ private slots:
         const QFont font = BrandSlogan::sloganFont();
         QCOMPARE(font.families().mid(0, 2), (QStringList{"KaiTi", "STKaiti"}));
         QCOMPARE(font.families().last(), QStringLiteral("serif"));
+        // Other Kai text of the program uses the same faces in the same order.
+        QCOMPARE(theme::kaiFontFamilies(), font.families());
         QCOMPARE(font.pixelSize(), 24);
         QCOMPARE(font.weight(), QFont::DemiBold);
         QVERIFY(font.italic());
