@@ -31,4 +31,14 @@ QStringList toStringList(const std::vector<std::string>& utf8) {
     return list;
 }
 
+std::vector<std::string> toolkitArguments(const std::string& program, bool windows,
+                                          const QString& platformVariable) {
+    std::vector<std::string> arguments{program};
+    if (windows && platformVariable.trimmed().isEmpty()) {
+        arguments.emplace_back("-platform");
+        arguments.emplace_back("windows:darkmode=0");
+    }
+    return arguments;
+}
+
 } // namespace yvn::host

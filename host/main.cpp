@@ -9,6 +9,8 @@
 #include <QPalette>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #if defined(Q_OS_WIN)
 #include "windows/windows_host.h"
@@ -39,7 +41,6 @@ bool displayAvailable() {
 int main(int argc, char** argv) {
     using namespace yvn::host;
 #if defined(Q_OS_WIN)
-    Q_UNUSED(argc);
     win::attachConsole();
     win::initializeComApartment();
     const std::vector<std::string> arguments = win::commandLineArguments();
@@ -57,9 +58,21 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    // Qt sees the program path only: every argument belongs to the application.
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    // Qt sees none of the user's arguments: every one belongs to the application.
+#if defined(Q_OS_WIN)
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    std::vector<std::string> qtArguments =
+        toolkitArguments(argc > 0 && argv[0] ? argv[0] : "yorvane_client", windows,
+                         qEnvironmentVariable("QT_QPA_PLATFORM"));
+    std::vector<char*> qtArgv;
+    for (std::string& argument : qtArguments)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArguments.size());
+    QApplication application(qtArgc, qtArgv.data());
     // Only the main window ends the program; a dialog closing first must not.
     QApplication::setQuitOnLastWindowClosed(false);
     TopLevelWindow::setDesktopPrefersDark(desktopPrefersDark(QGuiApplication::palette()));

@@ -17,6 +17,8 @@ private slots:
     void keepsValidUtf8AndBlanksTheRest();
     void skipsTheProgramPath();
     void projectPointsIntoData();
+    void toolkitSeesNoUserArguments_data();
+    void toolkitSeesNoUserArguments();
 };
 
 void HostUnitsTest::scalesToPhysicalPixels_data() {
@@ -87,6 +89,32 @@ void HostUnitsTest::projectPointsIntoData() {
              QStringLiteral("data/") + applicationLibraryName());
     QVERIFY(project.entryPoint.isEmpty());
     QCOMPARE(project.arguments, QStringList{QStringLiteral("x")});
+}
+
+void HostUnitsTest::toolkitSeesNoUserArguments_data() {
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("platformVariable");
+    QTest::addColumn<QStringList>("expected");
+    const QString program = QStringLiteral("C:/Yorvane/yorvane_client.exe");
+    QTest::newRow("windows") << true << QString()
+                             << QStringList{program, QStringLiteral("-platform"),
+                                            QStringLiteral("windows:darkmode=0")};
+    QTest::newRow("windows, blank platform variable")
+        << true << QStringLiteral("  ")
+        << QStringList{program, QStringLiteral("-platform"), QStringLiteral("windows:darkmode=0")};
+    // A platform chosen by whoever started the program wins; the host adds nothing to it.
+    QTest::newRow("windows, platform chosen")
+        << true << QStringLiteral("offscreen") << QStringList{program};
+    QTest::newRow("elsewhere") << false << QString() << QStringList{program};
+}
+
+void HostUnitsTest::toolkitSeesNoUserArguments() {
+    QFETCH(bool, windows);
+    QFETCH(QString, platformVariable);
+    QFETCH(QStringList, expected);
+    const auto arguments =
+        toolkitArguments(expected.first().toStdString(), windows, platformVariable);
+    QCOMPARE(toStringList(arguments), expected);
 }
 
 QTEST_GUILESS_MAIN(HostUnitsTest)
