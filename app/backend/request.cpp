@@ -119,7 +119,12 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
         throw SupersededRequest(); // the caller has already given up on this call
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid() || call->connectTimedOut)
+    // A connection that breaks while the answer is read is a network failure too, even
+    // though the status line came through: the body is cut short and must not be used.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transportFailed =
+        error > QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError;
+    if (!statusAttr.isValid() || call->connectTimedOut || transportFailed)
         throw SocketFailure();
     const int status = statusAttr.toInt();
     const QJsonValue decoded = decodeJsonAnswer(reply->readAll());

@@ -2,6 +2,8 @@
 #include "state_fixture.h"
 
 #include <QJsonArray>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
@@ -54,6 +56,42 @@ RequestOptions anonymous() {
     options.authenticated = false;
     return options;
 }
+
+// A loopback HTTP server that promises a longer body than it sends and then closes the
+// connection; the health endpoint answers in full.
+class CutShortServer : public QTcpServer {
+public:
+    QByteArray partialBody = "[1,2]";
+    CutShortServer() {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    m_buffers[socket] += socket->readAll();
+                    if (!m_buffers[socket].contains("\r\n\r\n"))
+                        return;
+                    const QByteArray head = m_buffers.take(socket);
+                    if (head.startsWith("GET /api/health ")) {
+                        const QByteArray body = R"({"ok":true,"schema_version":16})";
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                      "Content-Length: " +
+                                      QByteArray::number(body.size()) +
+                                      "\r\nConnection: close\r\n\r\n" + body);
+                    } else {
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                      "Content-Length: " +
+                                      QByteArray::number(partialBody.size() + 40) + "\r\n\r\n" +
+                                      partialBody);
+                    }
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
 
 } // namespace
 
@@ -191,6 +229,20 @@ private slots:
         QVERIFY(f.startState());
         f.backend.on("GET", "/api/thing", Reply::dropped());
         auto outcome = run(*f.state, "/thing");
+        QCOMPARE(errorText(outcome->error), QStringLiteral("服务暂不可用，请检查网络后重试。"));
+    }
+
+    void connectionBrokenMidAnswerIsNetworkFailure() {
+        // The part that did arrive is valid JSON on its own; it must not pass for the answer.
+        TestPlatform platform;
+        CutShortServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        LaunchAddress launchAddress(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        HomePageState state;
+        QTRY_VERIFY_WITH_TIMEOUT(!state._booting, 10000);
+        QVERIFY(state._serverReachable);
+        auto outcome = run(state, "/thing");
+        QVERIFY(outcome->error);
         QCOMPARE(errorText(outcome->error), QStringLiteral("服务暂不可用，请检查网络后重试。"));
     }
 
