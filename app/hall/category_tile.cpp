@@ -3,12 +3,58 @@
 #include "hall/elided_label.h"
 #include "hall/hall_icons.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace yvn {
 
+namespace {
+
+// A checkable button would be announced as a check box; the tile is a button whose
+// selection tells which category is applied.
+class CategoryTileAccessible : public QAccessibleWidget {
+public:
+    explicit CategoryTileAccessible(CategoryTile* tile)
+        : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = tile()->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& actionName) override {
+        if (actionName == pressAction() && tile()->isEnabled())
+            tile()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    CategoryTile* tile() const { return static_cast<CategoryTile*>(widget()); }
+};
+
+QAccessibleInterface* categoryTileAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String(CategoryTile::staticMetaObject.className()) && object &&
+        object->isWidgetType())
+        return new CategoryTileAccessible(static_cast<CategoryTile*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 CategoryTile::CategoryTile(QString label, HallIcon icon, HallAccent accent, QWidget* parent)
     : QAbstractButton(parent), m_label(std::move(label)), m_icon(icon), m_accent(accent) {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(categoryTileAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled);
     setCheckable(true);
     setText(m_label);
     setAccessibleName(m_label);
@@ -20,6 +66,10 @@ void CategoryTile::setSelected(bool selected) {
     if (isChecked() != selected) {
         setChecked(selected);
         update();
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
     }
 }
 

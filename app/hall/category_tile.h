@@ -8,7 +8,8 @@
 namespace yvn {
 
 // One tile of the category grid: a tinted box with the glyph and the label below. The
-// selected state is shown, and exposed to accessibility, as the button's checked state.
+// selected state is held as the button's checked state; screen readers meet the tile as a
+// plain button that is selected or not, not as a check box.
 class YVN_APP_EXPORT CategoryTile : public QAbstractButton {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@
 #include "platform/position_timeout.h"
 #include "shell/home_page_state.h"
 
+#include <QAccessible>
 #include <QJsonArray>
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -129,14 +130,28 @@ private slots:
         int more = 0;
         ServiceCategoriesGrid grid(
             category, [&](const QString& name) { picked << name; }, [&] { ++more; });
-        for (int i = 0; i < grid.tiles().size(); ++i)
+        for (int i = 0; i < grid.tiles().size(); ++i) {
             QCOMPARE(grid.tiles()[i]->isSelected(), i == selectedTile);
+            // Screen readers meet each tile as a button that tells whether it is selected.
+            QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(grid.tiles()[i]);
+            QVERIFY(tile);
+            QCOMPARE(tile->role(), QAccessible::Button);
+            QCOMPARE(tile->text(QAccessible::Name), grid.tiles()[i]->label());
+            QVERIFY(tile->state().selectable);
+            QCOMPARE(bool(tile->state().selected), i == selectedTile);
+        }
         grid.resize(850, 120);
         grid.show();
         QVERIFY(yvn::test::click(grid.tiles()[0]));
         QVERIFY(yvn::test::click(grid.tiles()[3]));
         QVERIFY(yvn::test::click(grid.tiles()[9]));
-        QCOMPARE(picked, (QStringList{QString(), QStringLiteral("商标专利")}));
+        // A screen reader's press picks the category like a click.
+        QAccessibleInterface* law = QAccessible::queryAccessibleInterface(grid.tiles()[8]);
+        QVERIFY(law->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        law->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(picked,
+                 (QStringList{QString(), QStringLiteral("商标专利"), QStringLiteral("法律服务")}));
         QCOMPARE(more, 1);
         // Tapping never flips the selection by itself; the owner decides it.
         QCOMPARE(grid.tiles()[3]->isSelected(), selectedTile == 3);
