@@ -29,6 +29,7 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     auto* meta = new QLabel(recordText(item, QStringLiteral("publisher")) + QStringLiteral(" · ") +
                                 recordText(item, QStringLiteral("published_at")),
                             row);
+    meta->setObjectName(QStringLiteral("reminderMeta"));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     auto* chevron = new QLabel(row);
     chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 16).pixmap(16, 16));

@@ -6,6 +6,7 @@
 #include "hall_test_support.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QUrlQuery>
@@ -59,6 +60,35 @@ private slots:
         QVERIFY(click(child<QPushButton>(dialog, "remindersCloseButton")));
         QTRY_VERIFY(run->done);
         QCOMPARE(f.backend.countOf("/api/content/1"), 0);
+    }
+
+    void aFailedFurtherPageKeepsTheList() {
+        StateFixture f;
+        f.backend.on("GET", "/api/me/policy-reminders", [](const RecordedRequest& request) {
+            if (request.query.contains("offset=0"))
+                return Reply::json(reminders(50, 1));
+            return Reply::error(503, "服务繁忙");
+        });
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        auto run = start(f.state->_showPolicyReminders());
+        PolicyRemindersDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PolicyRemindersDialog>()));
+        const QList<QPushButton*> rows = dialog->findChildren<QPushButton*>("reminderRow");
+        QCOMPARE(rows.first()->accessibleName(), QStringLiteral("提醒1"));
+        QCOMPARE(child<QLabel>(rows.first(), "reminderMeta")->text(),
+                 QStringLiteral("市政府 · 2024-06-01T09:00:00"));
+        auto* more = child<QPushButton>(dialog, "remindersMoreButton");
+        QVERIFY(click(more));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QStringLiteral("服务繁忙"));
+        QTRY_VERIFY(more->isEnabled());
+        QVERIFY(more->isVisible());
+        QCOMPARE(dialog->findChildren<QPushButton*>("reminderRow").size(), 50);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(click(child<QPushButton>(dialog, "remindersCloseButton")));
+        QTRY_VERIFY(run->done);
     }
 
     void aReminderOpensItsItemAfterClosing_data() {
