@@ -249,6 +249,21 @@ private slots:
             QCOMPARE(background, QColor(0xF5, 0xFA, 0xFF));
         else
             QCOMPARE(background, QColor(0xF0, 0xF7, 0xFF));
+        // The message's full-strength ink: muted blue on policy lists, the body text colour
+        // elsewhere.
+        const QImage ink = message->grab().toImage();
+        QColor darkest(Qt::white);
+        for (int x = 0; x < ink.width(); ++x) {
+            for (int y = 0; y < ink.height(); ++y) {
+                if (ink.pixelColor(x, y).lightness() < darkest.lightness())
+                    darkest = ink.pixelColor(x, y);
+            }
+        }
+        const QColor expected = policy ? QColor(0x49, 0x67, 0x89) : QColor(0x21, 0x44, 0x6E);
+        QVERIFY2(qAbs(darkest.red() - expected.red()) <= 6 &&
+                     qAbs(darkest.green() - expected.green()) <= 6 &&
+                     qAbs(darkest.blue() - expected.blue()) <= 6,
+                 qPrintable(darkest.name()));
         QVERIFY(click(card->findChild<QPushButton*>("retryButton")));
         QCOMPARE(retries, 1);
 
