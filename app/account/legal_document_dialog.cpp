@@ -20,6 +20,7 @@ LegalDocumentDialog::LegalDocumentDialog(const QString& title, const QString& bo
 
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("legalDocumentTitle"));
+    heading->setTextFormat(Qt::PlainText); // the server's title, never markup
     heading->setWordWrap(true);
     theme::setTextStyle(heading, theme::TextStyle::TitleLarge);
     layout->addWidget(heading);

@@ -161,6 +161,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_notice = new QLabel(m_card);
     m_notice->setObjectName(QStringLiteral("loginNotice"));
     m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText); // often the server's own words
     QFont noticeFont = theme::font(theme::TextStyle::BodyMedium);
     noticeFont.setPointSize(13);
     m_notice->setFont(noticeFont);

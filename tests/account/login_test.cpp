@@ -169,6 +169,34 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/login"), 1);
     }
 
+    void serverTextsShowAsWritten() {
+        LoginPageFixture f;
+        serveAccount(f.backend, "tok-1");
+        QJsonObject legal = legalDocuments();
+        QJsonArray documents = legal.value("documents").toArray();
+        QJsonObject privacy = documents.at(2).toObject();
+        privacy.insert("title", "<b>隐私政策</b>");
+        documents.replace(2, privacy);
+        legal.insert("documents", documents);
+        f.backend.on("GET", "/api/legal/documents", Reply::json(legal));
+        f.backend.on("POST", "/api/login", Reply::error(401, "<i>账号或密码错误</i>"));
+        QVERIFY(f.start());
+        f.tickBoth();
+        f.type("alice", "wrong");
+        f.clickLogin();
+        QTRY_COMPARE(f.notice(), QStringLiteral("<i>账号或密码错误</i>"));
+        QCOMPARE(f.find<QLabel>("loginNotice")->textFormat(), Qt::PlainText);
+
+        f.state()._start(f.state()._readLegalDocument("privacy"));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleDialog("legalDocumentDialog")));
+        auto* title = dialog->findChild<QLabel*>("legalDocumentTitle");
+        QCOMPARE(title->text(), QStringLiteral("<b>隐私政策</b>"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        clickIn(dialog, "legalDocumentCloseButton");
+        QTRY_VERIFY(!visibleDialog("legalDocumentDialog"));
+    }
+
     void passwordVisibilityToggles() {
         LoginPageFixture f;
         QVERIFY(f.start());
