@@ -20,8 +20,11 @@ QCoro::Task<> HomePageState::_attemptLogin() {
         co_return;
     }
     auto alive = _alive();
+    // A second press while the server is checked would send a second login, and one that
+    // comes back after a session began would replace it: the first attempt goes on alone.
+    const auto overtaken = [this] { return _loggingIn || _token.has_value(); };
     co_await _checkServer();
-    if (!alive)
+    if (!alive || overtaken())
         co_return;
     if (!_serverReachable || _schemaVersion.value_or(0) <= 15) {
         _update([&] { _loginNotice = QStringLiteral("登录服务暂不可用，请稍后再试。"); });
@@ -31,7 +34,7 @@ QCoro::Task<> HomePageState::_attemptLogin() {
         // A fresh load clears both boxes, so _login below stops at its own check and the
         // user confirms the documents actually shown.
         co_await _loadLegalDocuments();
-        if (!alive)
+        if (!alive || overtaken())
             co_return;
     }
     if (documentsConfigured(_legalDocuments))
@@ -85,7 +88,7 @@ QCoro::Task<> HomePageState::_login() {
                 if (!changed)
                     refused = QStringLiteral("修改密码后才能继续");
             }
-            if (!refused) {
+            if (!refused && _sessionGeneration == generation) {
                 const bool consented = co_await _ensurePrivacyConsent();
                 if (!alive)
                     co_return;
@@ -96,6 +99,10 @@ QCoro::Task<> HomePageState::_login() {
             gateFailure = std::current_exception();
         }
         if (!alive)
+            co_return;
+        // The session this login opened was ended or replaced while a gate waited: what the
+        // gate answered belongs to no session, and a logout now would end the next one.
+        if (_sessionGeneration != generation)
             co_return;
         if (gateFailure && !isSuperseded(gateFailure))
             refused = errorText(gateFailure);

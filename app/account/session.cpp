@@ -98,7 +98,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
                 if (!alive)
                     co_return;
             }
-            if (passed) {
+            if (passed && _sessionGeneration == generation) {
                 passed = co_await _ensurePrivacyConsent();
                 if (!alive)
                     co_return;
@@ -112,6 +112,11 @@ QCoro::Task<> HomePageState::_restoreSession() {
                 });
             }
             throw;
+        }
+        // Ended or replaced while a gate waited: a logout now would end the next session.
+        if (_sessionGeneration != generation) {
+            _restoringSession = false;
+            co_return;
         }
         if (!passed) {
             co_await _logout();

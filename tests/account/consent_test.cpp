@@ -112,6 +112,52 @@ private slots:
         QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-1"));
     }
 
+    // The session a login opened ends while its gate waits (the poll found the token
+    // expired, say) and the user logs in again: the old gate's answer ends nothing.
+    void anEndedLoginsGateLeavesTheNextSessionAlone_data() {
+        QTest::addColumn<bool>("mustChange");
+        QTest::newRow("password change") << true;
+        QTest::newRow("privacy notice") << false;
+    }
+    void anEndedLoginsGateLeavesTheNextSessionAlone() {
+        QFETCH(bool, mustChange);
+        LoginPageFixture f;
+        serveAccount(f.backend, "tok-1", customer(mustChange));
+        // The first account still has a notice to accept; the second has none.
+        f.backend.on("GET", "/api/me/privacy", [](const RecordedRequest& request) {
+            const bool first = request.header("authorization") == "Bearer tok-1";
+            return Reply::json(QJsonObject{{"configured", true},
+                                           {"accepted", !first},
+                                           {"notice", "隐私告知正文"},
+                                           {"version", "v1"}});
+        });
+        QVERIFY(f.start());
+        startLogin(f);
+        const QString gateName = mustChange ? "passwordChangeDialog" : "privacyConsentDialog";
+        QDialog* gate = nullptr;
+        QTRY_VERIFY((gate = visibleDialog(gateName)));
+
+        HomePageState& s = f.state();
+        QVERIFY(finishTask(s._logout()));
+        f.backend.on("POST", "/api/login",
+                     Reply::json(QJsonObject{{"token", "tok-2"}, {"user", customer()}}));
+        s._termsAccepted = s._privacyConfirmed = true;
+        s._password->setText("Second-Pass-02");
+        QVERIFY(finishTask(s._login()));
+        QCOMPARE(s._token, std::optional<QString>("tok-2"));
+
+        QPointer<QDialog> answered = gate;
+        clickIn(gate, mustChange ? "passwordChangeLogoutButton" : "privacyLogoutButton");
+        // The gate releases its dialog just before the old login takes its answer.
+        QTRY_VERIFY(!answered);
+        QCOMPARE(s._token, std::optional<QString>("tok-2"));
+        QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-2"));
+        QVERIFY(!s._loginNotice);
+        QCOMPARE(f.current(), QStringLiteral("pageFrame"));
+        for (const RecordedRequest& request : f.backend.requestsTo("/api/logout"))
+            QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
     void refusedPrivacyNoticeEndsTheLogin() {
         LoginPageFixture f;
         serveAccount(f.backend, "tok-1");

@@ -169,6 +169,27 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/login"), 1);
     }
 
+    void aSecondPressWhileTheServerIsCheckedSendsNothing() {
+        LoginPageFixture f;
+        serveAccount(f.backend, "tok-1");
+        QVERIFY(f.start());
+        // The check of the server that starts every attempt takes a while, so the second
+        // press comes while the first attempt still waits for it.
+        f.backend.on("GET", "/api/health",
+                     Reply::json(QJsonObject{{"ok", true}, {"schema_version", 16}}).after(1500));
+        f.tickBoth();
+        f.type("alice", "secret-password");
+        f.clickLogin();
+        QTest::keyClick(f.find<QLineEdit>("passwordEdit"), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.current(), QStringLiteral("pageFrame"), 10000);
+        QTRY_VERIFY(!f.state()._loggingIn);
+        // Both checks have been answered by now; the second attempt ended at its own.
+        QTRY_VERIFY(f.backend.countOf("/api/content") >= 1);
+        QTest::qWait(300);
+        QCOMPARE(f.backend.countOf("/api/login"), 1);
+        QCOMPARE(f.state()._token, std::optional<QString>("tok-1"));
+    }
+
     void serverTextsShowAsWritten() {
         LoginPageFixture f;
         serveAccount(f.backend, "tok-1");

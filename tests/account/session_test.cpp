@@ -216,6 +216,34 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/me/privacy"), 0);
     }
 
+    // The restored session ends while the password dialog waits, and the user logs in
+    // again; refusing the old dialog then ends nothing.
+    void anEndedRestoresGateLeavesTheNextSessionAlone() {
+        StateFixture f;
+        serveAccount(f.backend, "tok-1", customer(/*mustChange=*/true));
+        f.backend.on("POST", "/api/login",
+                     Reply::json(QJsonObject{{"token", "tok-2"}, {"user", customer()}}));
+        f.platform.credentials->entries.insert(launcherKey(), "tok-1");
+        f.state = std::make_unique<HomePageState>();
+        HomePageState& s = *f.state;
+        QDialog* gate = nullptr;
+        QTRY_VERIFY((gate = visibleDialog("passwordChangeDialog")));
+
+        QVERIFY(finishTask(s._logout()));
+        s._termsAccepted = s._privacyConfirmed = true;
+        s._username->setText("alice");
+        s._password->setText("secret-password");
+        QVERIFY(finishTask(s._login()));
+        QCOMPARE(s._token, std::optional<QString>("tok-2"));
+
+        clickIn(gate, "passwordChangeLogoutButton");
+        QTRY_VERIFY(!s._restoringSession);
+        QCOMPARE(s._token, std::optional<QString>("tok-2"));
+        QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-2"));
+        for (const RecordedRequest& request : f.backend.requestsTo("/api/logout"))
+            QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
     void unanswerablePrivacyGateDoesNotLetTheAccountIn() {
         StateFixture f;
         serveAccount(f.backend, "tok-1");
