@@ -53,10 +53,13 @@ std::unique_ptr<ViewController> ViewController::create(const EngineProject& proj
         return nullptr;
     }
     // Components come before the view: the application may reach for them while it builds.
+    // All six are needed; without one the program does not start.
     const QStringList unknown = controller->registerComponents();
-    if (!unknown.isEmpty())
-        qWarning("Components not known to the application: %s",
-                 qPrintable(unknown.join(QLatin1String(", "))));
+    if (!unknown.isEmpty()) {
+        *error = QStringLiteral("%1 cannot register %2")
+                     .arg(QDir::toNativeSeparators(path), unknown.join(QLatin1String(", ")));
+        return nullptr;
+    }
     try {
         controller->m_view = create(&project.arguments);
     } catch (const std::exception& failure) {

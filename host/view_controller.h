@@ -18,7 +18,8 @@ public:
     // The component names in the order the application expects them.
     static const QStringList& componentNames();
 
-    // Null, with the reason in `error`, when the library cannot be loaded or builds no view.
+    // Null, with the reason in `error`, when the library cannot be loaded, does not take
+    // every component or builds no view.
     static std::unique_ptr<ViewController> create(const EngineProject& project,
                                                   const QString& programDirectory, QString* error);
     ~ViewController();

@@ -24,7 +24,8 @@ enum class Install {
     NotALibrary,
     NoEntries,
     NoView,
-    ThrowingApp
+    ThrowingApp,
+    LacksComponent
 };
 
 struct Outcome {
@@ -110,6 +111,7 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
         case Install::RecordingApp:
         case Install::NoView:
         case Install::ThrowingApp:
+        case Install::LacksComponent:
             QFile::copy(QStringLiteral(YVN_RECORDING_APP_PATH), library);
             break;
         case Install::NoEntries:
@@ -146,6 +148,8 @@ Outcome HostProgramTest::run(Surface display, Install install, const QStringList
         environment.insert(QStringLiteral("YVN_TEST_APP_NO_VIEW"), QStringLiteral("1"));
     if (install == Install::ThrowingApp)
         environment.insert(QStringLiteral("YVN_TEST_APP_THROW"), QStringLiteral("1"));
+    if (install == Install::LacksComponent)
+        environment.insert(QStringLiteral("YVN_TEST_APP_LACKS"), QStringLiteral("location"));
     for (auto it = extraEnvironment.begin(); it != extraEnvironment.end(); ++it)
         environment.insert(it.key(), it.value());
 
@@ -332,6 +336,7 @@ void HostProgramTest::refusesToRunWithoutTheApplication_data() {
     QTest::newRow("library without the entries") << Surface::Offscreen << Install::NoEntries;
     QTest::newRow("application builds no view") << Surface::Offscreen << Install::NoView;
     QTest::newRow("application fails while building") << Surface::Offscreen << Install::ThrowingApp;
+    QTest::newRow("application lacks a component") << Surface::Offscreen << Install::LacksComponent;
     QTest::newRow("xvfb, not a library") << Surface::Xvfb << Install::NotALibrary;
 }
 
@@ -348,6 +353,13 @@ void HostProgramTest::refusesToRunWithoutTheApplication() {
     QVERIFY(eventsNamed(outcome.appEvents, QStringLiteral("paint")).isEmpty());
     if (install == Install::NoView || install == Install::ThrowingApp)
         QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("create")).size(), 1);
+    if (install == Install::LacksComponent) {
+        // Every component is offered, and the application is never started.
+        QCOMPARE(eventsNamed(outcome.appEvents, QStringLiteral("register")).size(), 6);
+        QVERIFY(eventsNamed(outcome.appEvents, QStringLiteral("create")).isEmpty());
+        QVERIFY2(outcome.stderrText.contains(QLatin1String("cannot register location")),
+                 qPrintable(outcome.stderrText));
+    }
 }
 
 void HostProgramTest::asksForADisplayWhenThereIsNone() {

@@ -64,7 +64,8 @@ extern "C" {
 Q_DECL_EXPORT bool yvnRegisterComponent(const char* name) {
     record({{QStringLiteral("event"), QStringLiteral("register")},
             {QStringLiteral("name"), QString::fromUtf8(name)}});
-    return true;
+    // YVN_TEST_APP_LACKS=<name>: this application has no such component.
+    return qEnvironmentVariable("YVN_TEST_APP_LACKS") != QString::fromUtf8(name);
 }
 
 Q_DECL_EXPORT QWidget* yvnCreateRootView(const QStringList* arguments) {
