@@ -1,3 +1,4 @@
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "state_fixture.h"
 
@@ -129,6 +130,23 @@ private slots:
         QVERIFY(sent.header("authorization").isEmpty());
         QCOMPARE(sent.header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(sent.query, QStringLiteral("q=a+b"));
+    }
+
+    void queryArrivesAsTheCallerEncodedIt_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("reserved marks") << "a&b=c+d/e?f#g%";
+        QTest::newRow("kept marks and space") << "-_.!~*'() x";
+        QTest::newRow("chinese") << "随州 财税";
+    }
+    void queryArrivesAsTheCallerEncodedIt() {
+        QFETCH(QString, value);
+        StateFixture f;
+        QVERIFY(f.startState());
+        f.backend.on("GET", "/api/list", Reply::json(QJsonArray()));
+        const QString query = encodeQuery({{"q", value}, {"limit", "100"}});
+        auto outcome = run(*f.state, "/list?" + query, anonymous());
+        QVERIFY(!outcome->error);
+        QCOMPARE(f.backend.requestsTo("/api/list").value(0).query, query);
     }
 
     void failuresBecomeChineseMessages_data() {
