@@ -42,7 +42,9 @@ int main(int argc, char** argv) {
     using namespace yvn::host;
 #if defined(Q_OS_WIN)
     win::attachConsole();
-    win::initializeComApartment();
+    // Balanced only when it took: uninitialising an apartment we never entered would end
+    // the one the toolkit opens on this thread.
+    const bool comApartment = win::initializeComApartment();
     const std::vector<std::string> arguments = win::commandLineArguments();
 #else
     const std::vector<std::string> arguments = posixArguments(argc, argv);
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
     window->setQuitOnClose(true);
     const int code = QApplication::exec();
 #if defined(Q_OS_WIN)
-    win::uninitializeCom();
+    if (comApartment)
+        win::uninitializeCom();
 #endif
     window.reset();
     return code;
