@@ -88,8 +88,11 @@ QJsonObject HomePageState::_legalPayload(bool terms, bool privacy) const {
         if (!entry.isObject())
             continue;
         const QJsonObject document = entry.toObject();
+        // A missing digest is sent as null: inserting an undefined value would drop the
+        // document from the answer altogether.
+        const QJsonValue digest = document.value(QStringLiteral("sha256"));
         digests.insert(jsonTextForm(document.value(QStringLiteral("id"))),
-                       document.value(QStringLiteral("sha256")));
+                       digest.isUndefined() ? QJsonValue(QJsonValue::Null) : digest);
     }
     QJsonObject payload;
     payload.insert(QStringLiteral("terms_accepted"), terms);

@@ -235,6 +235,9 @@ private slots:
         QTest::newRow("numeric id")
             << QJsonObject{{"documents", QJsonArray{QJsonObject{{"id", 5}, {"sha256", 12}}}}}
             << QJsonObject{{"5", 12}};
+        QTest::newRow("digest missing")
+            << QJsonObject{{"documents", QJsonArray{QJsonObject{{"id", "account"}}}}}
+            << QJsonObject{{"account", QJsonValue::Null}};
     }
     void legalPayload() {
         QFETCH(QJsonObject, legal);
