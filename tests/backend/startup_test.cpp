@@ -15,6 +15,31 @@ using namespace yvn::test;
 class StartupTest : public QObject {
     Q_OBJECT
 private slots:
+    void stateStartsFromItsInitialValues() {
+        TestPlatform platform;
+        LaunchAddress launch(QStringLiteral("http://127.0.0.1:1"));
+        HomePageState state;
+        // Before the first turn of the event loop: start-up has only just begun.
+        QVERIFY(state._booting);
+        for (TextController* holder :
+             {state._username, state._password, state._message, state._search})
+            QVERIFY(holder && holder->text().isEmpty());
+        QVERIFY(state._pollTimer && state._pollTimer->isActive());
+        QCOMPARE(state._pollTimer->interval(), 5000);
+        QVERIFY(!state._pollTimer->isSingleShot());
+        QVERIFY(!state._reconnectTimer && !state._realtimeConnectTimer && !state._realtimeSocket);
+        QVERIFY(state._sessionStore);
+        QCOMPARE(state._accountType, QStringLiteral("customer"));
+        QCOMPARE(state._connectionStatus, QStringLiteral("未连接"));
+        QCOMPARE(state._region, QStringLiteral("全国"));
+        QCOMPARE(state._ordersPage, 1);
+        QCOMPARE(state._quotesRevision->value(), 0);
+        QVERIFY(!state._token && !state._user && !state._activeConversation);
+        QVERIFY(!state._checkedApiBase && !state._schemaVersion && !state._serverCheckedAt);
+        QVERIFY(!state._serverReachable);
+        QCOMPARE(state._sessionGeneration, 0);
+    }
+
     void loadingScreenStaysUntilStartupEnds() {
         TestPlatform platform;
         TestBackend backend;
