@@ -85,11 +85,8 @@ void RequestSizeGuard::consume(QByteArray fresh) {
                 upgrade = true;
             }
         }
-        if (upgrade) {
-            // The WebSocket server owns the connection from here and limits frames itself.
-            m_state = State::Passive;
-            return;
-        }
+        // The size checks come first, also for upgrade requests: QHttpServer reads the
+        // whole body of any request that names an upgrade before it looks at the path.
         if (chunked) {
             refuse(411, "Length Required", QStringLiteral("请求须注明内容长度。"), 0);
             return;
@@ -97,6 +94,11 @@ void RequestSizeGuard::consume(QByteArray fresh) {
         if (contentLength > m_maxBodyBytes) {
             refuse(413, "Payload Too Large", QStringLiteral("请求内容过大。"),
                    contentLength - fresh.size());
+            return;
+        }
+        if (upgrade) {
+            // The WebSocket server owns the connection from here and limits frames itself.
+            m_state = State::Passive;
             return;
         }
         m_remaining = contentLength;

@@ -517,6 +517,12 @@ private slots:
             "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
         QVERIFY2(chunked.startsWith("HTTP/1.1 411"), chunked.constData());
 
+        // Naming an upgrade does not lift the cap: the body would otherwise be buffered whole.
+        const QByteArray upgrade =
+            exchange("POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
+                     "Upgrade: websocket\r\nContent-Length: 1073741824\r\n\r\n{");
+        QVERIFY2(upgrade.startsWith("HTTP/1.1 413"), upgrade.constData());
+
         // The server keeps serving afterwards.
         QCOMPARE(api().get(QStringLiteral("/health")).status, 200);
     }
