@@ -1,4 +1,5 @@
 #include "account/session_store.h"
+#include "backend/api_config.h"
 #include "backend/request_errors.h"
 #include "backend/server_settings_dialog.h"
 #include "gui_driver.h"
@@ -123,6 +124,42 @@ private slots:
         QVERIFY(!f.state->_token);
         QTRY_VERIFY(*inFlightDone);
         QVERIFY(isSuperseded(*inFlight));
+    }
+
+    void savingAnotherAddressRestoresTheSessionStoredForIt() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        TestBackend other;
+        QVERIFY(other.start());
+        other.serveHealth(16);
+        other.on("GET", "/api/me", [](const RecordedRequest& request) {
+            if (request.header("authorization") != "Bearer tok-other")
+                return Reply::error(401, QStringLiteral("登录已失效"));
+            return Reply::json(QJsonObject{{"id", 3}, {"role", "admin"}, {"username", "ops"}});
+        });
+        // A session kept for the other server by an earlier run; none for this one.
+        f.platform.credentials->entries.insert(
+            sessionEntryKey(sessionScope(other.baseUrl(), launchApiBaseFromEnvironment())),
+            "tok-other");
+
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, other.baseUrl());
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(f.state->_token, std::optional<QString>(QStringLiteral("tok-other")));
+        QCOMPARE(f.state->_user->value("username").toString(), QStringLiteral("ops"));
+        QCOMPARE(f.state->_connectionStatus, QStringLiteral("已连接"));
+        QCOMPARE(savedAddress(f.platform), other.baseUrl());
+        // No session on the old server, so nothing to tell it.
+        QCOMPARE(f.backend.countOf("/api/logout"), 0);
+        // The new server is checked, then its documents load, then the stored session.
+        QStringList order;
+        for (const RecordedRequest& request : other.requests())
+            if (order.isEmpty() || order.last() != request.path)
+                order << request.path;
+        QCOMPARE(order.mid(0, 3), QStringList({"/api/health", "/api/legal/documents", "/api/me"}));
+        QCOMPARE(other.requestsTo("/api/me").value(0).header("authorization"),
+                 QByteArray("Bearer tok-other"));
     }
 
     void unwritablePreferencesKeepTheSession() {
