@@ -1,6 +1,6 @@
 #include "backend/server_settings_dialog.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,9 +27,11 @@ ServerSettingsDialog::ServerSettingsDialog(const QString& address, QWidget* pare
     m_save->setProperty("filled", true);
     m_save->setDefault(true);
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(m_cancel, QDialogButtonBox::RejectRole);
-    buttons->addButton(m_save, QDialogButtonBox::AcceptRole);
+    // "取消" then "保存" at the right on every platform; a button box would reorder them.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { emit saveRequested(this->address()); });
 
@@ -37,7 +39,7 @@ ServerSettingsDialog::ServerSettingsDialog(const QString& address, QWidget* pare
     layout->addWidget(label);
     layout->addWidget(m_field);
     layout->addSpacing(12);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
 }
 
 QString ServerSettingsDialog::address() const {

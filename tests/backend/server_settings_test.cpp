@@ -48,6 +48,31 @@ QString savedAddress(const TestPlatform& platform) {
 class ServerSettingsTest : public QObject {
     Q_OBJECT
 private slots:
+    void dialogOffersTheCurrentAddressAndCancels() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("服务端地址"));
+        auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
+        QCOMPARE(field->text(), f.backend.baseUrl());
+        QCOMPARE(field->accessibleName(), QStringLiteral("API 根地址"));
+        auto* cancel = dialog->findChild<QPushButton*>("cancelButton");
+        auto* save = dialog->findChild<QPushButton*>("saveButton");
+        QCOMPARE(cancel->text(), QStringLiteral("取消"));
+        QCOMPARE(save->text(), QStringLiteral("保存"));
+        QVERIFY(save->property("filled").toBool());
+        QTRY_VERIFY(cancel->mapTo(dialog, QPoint()).x() + cancel->width() <=
+                    save->mapTo(dialog, QPoint()).x());
+        // Typing and cancelling changes nothing.
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("http://127.0.0.1:9000"));
+        QVERIFY(click(cancel));
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
+        QVERIFY(savedAddress(f.platform).isEmpty());
+    }
+
     void refusesAddressesWithPathQueryOrFragment_data() {
         QTest::addColumn<QString>("address");
         QTest::newRow("path") << "http://127.0.0.1:9000/api";
