@@ -312,6 +312,7 @@ private slots:
     void hallHeaderSearchesAndNamesTheCity() {
         StateFixture f;
         f.backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        f.backend.on("GET", "/api/content", Reply::json(QJsonArray{}));
         QVERIFY(f.startState());
         const QString longCity = QStringLiteral("新疆维吾尔自治区克孜勒苏柯尔克孜自治州阿图什市");
         f.state->_region = QStringLiteral("杭州");
@@ -352,8 +353,16 @@ private slots:
         CityPickerDialog* picker = nullptr;
         QTRY_VERIFY((picker = openDialog<CityPickerDialog>()));
         QCOMPARE(child<QLineEdit>(picker, "cityNameField")->text(), longCity);
-        QVERIFY(click(child<QPushButton>(picker, "cityCancelButton")));
-        QTRY_VERIFY(!openDialog<CityPickerDialog>());
+        const QList<QPushButton*> chips = picker->findChildren<QPushButton*>("cityChip");
+        QCOMPARE(chips[1]->text(), QStringLiteral("北京"));
+        QVERIFY(click(chips[1]));
+        // The header follows the new city once both lists have reloaded for it.
+        QTRY_COMPARE(city->text(), QStringLiteral("北京 ›"));
+        QTRY_COMPARE(f.backend.countOf("/api/services"), 3);
+        QTRY_VERIFY(f.backend.countOf("/api/content") == 1 && !f.state->_contentLoading &&
+                    !f.state->_servicesLoading);
+        QCOMPARE(f.backend.requestsTo("/api/services").last().query,
+                 query({{"limit", "100"}, {"offset", "0"}, {"q", "审计"}, {"region", "北京"}}));
     }
 
     void institutionListFailureStaysOnThePage() {
