@@ -43,6 +43,12 @@ void sessionExpired() {
 void forbidden(const QString& message) {
     throw ApiError(403, message.isEmpty() ? QStringLiteral("当前账号无权执行此操作。") : message);
 }
+QString passwordChangePendingMessage() {
+    return QStringLiteral("请先修改临时密码后再继续。");
+}
+void passwordChangePending() {
+    forbidden(passwordChangePendingMessage());
+}
 void notFound(const QString& message) {
     throw ApiError(404, message);
 }

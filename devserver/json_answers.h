@@ -50,6 +50,9 @@ namespace refuse {
 [[noreturn]] void notLoggedIn();    // 401, no token
 [[noreturn]] void sessionExpired(); // 401, token unknown or expired
 [[noreturn]] void forbidden(const QString& message = {});
+// 403 for an account that must replace its temporary password first.
+[[noreturn]] void passwordChangePending();
+QString passwordChangePendingMessage();
 [[noreturn]] void notFound(const QString& message);
 [[noreturn]] void conflict(const QString& message);
 [[noreturn]] void tooManyRequests(const QString& message);

@@ -77,8 +77,14 @@ void RealtimeHub::handleUpgradeRequest(const QHttpServerRequest& request,
         refuse(401, QStringLiteral("请先登录。"));
         return;
     }
-    if (!callerOf(m_context, header)) {
+    const auto caller = callerOf(m_context, header);
+    if (!caller) {
         refuse(401, QStringLiteral("登录已过期或已退出，请重新登录。"));
+        return;
+    }
+    // Pushes belong to accounts in use; a temporary password must be replaced first.
+    if (caller->mustChangePassword) {
+        refuse(403, ::yvn::dev::refuse::passwordChangePendingMessage());
         return;
     }
     // Valid: write nothing; the socket goes on to the WebSocket handshake.
@@ -93,7 +99,7 @@ void RealtimeHub::acceptPendingConnections() {
         // QHttpServer 6.4 hands the socket over even after the route answered 401, so the
         // token is checked again here and a refused socket is dropped at once.
         const auto caller = callerOf(m_context, socket->request().rawHeader("authorization"));
-        if (!caller) {
+        if (!caller || caller->mustChangePassword) {
             // Aborted on the next turn: QHttpServer still touches the socket right after
             // handing it over, and an aborted socket there only produces warnings.
             QTimer::singleShot(0, socket, [socket] {

@@ -125,10 +125,12 @@ void Router::authorize(const Route& route, ApiRequest& request) const {
     request.caller = m_context.auth->callerForToken(Auth::bearerToken(header));
     if (!request.caller)
         refuse::sessionExpired();
+    // A temporary password bars the account everywhere but its few allowed routes, also where
+    // a guest would be served: a token that is sent speaks for the account.
+    if (request.caller->mustChangePassword && !options.allowPendingPasswordChange)
+        refuse::passwordChangePending();
     if (options.access != Access::User)
         return;
-    if (request.caller->mustChangePassword && !options.allowPendingPasswordChange)
-        refuse::forbidden(QStringLiteral("请先修改临时密码后再继续。"));
     if (!options.roles.isEmpty() && !options.roles.contains(request.caller->role))
         refuse::forbidden();
 }

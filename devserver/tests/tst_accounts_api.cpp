@@ -309,6 +309,16 @@ private slots:
         // Until the change only the session and password routes answer.
         QCOMPARE(api().get(QStringLiteral("/me"), token).status, 200);
         QCOMPARE(api().get(QStringLiteral("/me/policy-subscriptions"), token).status, 403);
+        QCOMPARE(api().get(QStringLiteral("/me/privacy"), token).status, 200);
+        // Guest-readable routes refuse the account's token too, while guests are served.
+        for (const QString& path :
+             {QStringLiteral("/content?limit=50&offset=0"), QStringLiteral("/services"),
+              QStringLiteral("/app/version?platform=windows&build_number=0")}) {
+            const ApiResponse refused = api().get(path, token);
+            QCOMPARE(refused.status, 403);
+            QCOMPARE(refused.error(), QStringLiteral("请先修改临时密码后再继续。"));
+            QCOMPARE(api().get(path).status, 200);
+        }
 
         // After a restored session the client sends an empty current password.
         const ApiResponse changed =

@@ -72,13 +72,26 @@ private slots:
 
     void missingOrBadTokenIsRefused_data() {
         QTest::addColumn<QByteArray>("authorization");
-        QTest::newRow("none") << QByteArray();
-        QTest::newRow("unknown token") << QByteArray("Bearer not-a-session");
-        QTest::newRow("other scheme") << QByteArray("Basic dXNlcjpwYXNz");
+        // Set: the header carries a valid session of an account with a temporary password.
+        QTest::addColumn<bool>("temporaryPassword");
+        QTest::newRow("none") << QByteArray() << false;
+        QTest::newRow("unknown token") << QByteArray("Bearer not-a-session") << false;
+        QTest::newRow("other scheme") << QByteArray("Basic dXNlcjpwYXNz") << false;
+        QTest::newRow("temporary password") << QByteArray() << true;
     }
 
     void missingOrBadTokenIsRefused() {
         QFETCH(QByteArray, authorization);
+        QFETCH(bool, temporaryPassword);
+        if (temporaryPassword) {
+            m_server->execSql(
+                QStringLiteral("UPDATE users SET must_change_password = 1 WHERE username = ?"),
+                {DemoAccounts::kStaff});
+            const QString token =
+                m_server->login(DemoAccounts::kStaff, DemoAccounts::kStaffPassword);
+            QVERIFY(!token.isEmpty());
+            authorization = "Bearer " + token.toUtf8();
+        }
         auto socket = open(authorization);
         QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
         QSignalSpy connected(socket.get(), &QWebSocket::connected);
