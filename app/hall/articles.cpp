@@ -44,6 +44,9 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
             QString::fromLatin1(QUrl::toPercentEncoding(recordText(item, QStringLiteral("id")))));
         if (!alive)
             co_return;
+        // An answer that is no item would open an empty page.
+        if (!answer.isObject())
+            throw FormatError(QStringLiteral("服务端返回的数据格式不正确。"));
         full = answer.toObject();
     } catch (...) {
         if (alive)

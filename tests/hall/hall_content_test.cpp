@@ -245,6 +245,19 @@ private slots:
         QVERIFY(!openDialog<ArticlePage>());
     }
 
+    void anItemAnswerThatIsNoObjectOpensNoPage() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content/4", Reply::json(QJsonArray{QJsonObject{{"id", 4}}}));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        QSignalSpy spy(f.state.get(), &HomePageState::noticeRequested);
+        auto open = start(f.state->_showArticle(QJsonObject{{"id", 4}}));
+        QTRY_VERIFY(open->done);
+        QCOMPARE(notices(spy), QStringList{QStringLiteral("服务端返回的数据格式不正确。")});
+        QVERIFY(!openDialog<ArticlePage>());
+        QCOMPARE(f.backend.countOf("/api/services"), 0);
+    }
+
     void sourceLink_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("accept");
