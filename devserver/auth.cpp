@@ -12,6 +12,7 @@ namespace yvn::dev {
 namespace {
 constexpr int kMaxPasswordFailures = 5;
 constexpr qint64 kFailureWindowSeconds = 15 * 60;
+constexpr qsizetype kFailureTableSweepSize = 1000;
 constexpr int kMaxDeviceNameLength = 100;
 
 const QString kCallerSelect =
@@ -139,17 +140,37 @@ QList<qint64> Auth::recentFailures(const QString& key) const {
     return times;
 }
 
+void Auth::forgetStaleFailures() const {
+    // Names tried once and never again would otherwise pile up for the life of the process.
+    const qint64 now = m_context.now();
+    const qint64 cutoff = now - kFailureWindowSeconds;
+    m_failures.removeIf([cutoff](const QHash<QString, QList<qint64>>::iterator it) {
+        return it.value().isEmpty() || it.value().last() <= cutoff;
+    });
+    m_lockedUntil.removeIf(
+        [now](const QHash<QString, qint64>::iterator it) { return it.value() <= now; });
+}
+
 void Auth::checkPasswordThrottle(const QString& username) const {
-    if (recentFailures(username.toLower()).size() >= kMaxPasswordFailures)
+    if (m_lockedUntil.value(username.toLower()) > m_context.now())
         refuse::tooManyRequests(QStringLiteral("密码错误次数过多，请15分钟后再试。"));
 }
 
 void Auth::notePasswordFailure(const QString& username) const {
-    m_failures[username.toLower()].append(m_context.now());
+    if (m_failures.size() > kFailureTableSweepSize)
+        forgetStaleFailures();
+    const QString key = username.toLower();
+    m_failures[key].append(m_context.now());
+    if (recentFailures(key).size() >= kMaxPasswordFailures) {
+        m_lockedUntil.insert(key, m_context.now() + kFailureWindowSeconds);
+        // The lock takes over; after it the account name starts with a clean count.
+        m_failures.remove(key);
+    }
 }
 
 void Auth::clearPasswordFailures(const QString& username) const {
     m_failures.remove(username.toLower());
+    m_lockedUntil.remove(username.toLower());
 }
 
 } // namespace yvn::dev

@@ -74,16 +74,19 @@ public:
 
     QString hashPassword(const QString& password) const;
 
-    // Failed password checks per account name: five within fifteen minutes lock it briefly.
+    // Failed password checks per account name: five within fifteen minutes lock it for
+    // fifteen minutes from the fifth.
     void checkPasswordThrottle(const QString& username) const;
     void notePasswordFailure(const QString& username) const;
     void clearPasswordFailures(const QString& username) const;
 
 private:
     QList<qint64> recentFailures(const QString& key) const;
+    void forgetStaleFailures() const;
 
     ServerContext& m_context;
     mutable QHash<QString, QList<qint64>> m_failures;
+    mutable QHash<QString, qint64> m_lockedUntil;
 };
 
 } // namespace yvn::dev

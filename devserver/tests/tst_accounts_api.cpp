@@ -218,6 +218,25 @@ private slots:
                       m_server->loginBody(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword))
                 .status,
             200);
+
+        // Failures spread over the window: the lock runs fifteen minutes from the fifth one,
+        // not only until the first of them has aged out.
+        const auto attempt = [this](const QString& password) {
+            return api()
+                .post(QStringLiteral("/login"),
+                      m_server->loginBody(DemoAccounts::kCustomer, password))
+                .status;
+        };
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(attempt(QStringLiteral("wrong-password-%1").arg(i)), 401);
+        m_server->server().advanceClock(14 * 60);
+        QCOMPARE(attempt(QStringLiteral("wrong-password-4")), 401);
+        m_server->server().advanceClock(2 * 60);
+        QCOMPARE(attempt(DemoAccounts::kCustomerPassword), 429);
+        m_server->server().advanceClock(12 * 60);
+        QCOMPARE(attempt(DemoAccounts::kCustomerPassword), 429);
+        m_server->server().advanceClock(2 * 60);
+        QCOMPARE(attempt(DemoAccounts::kCustomerPassword), 200);
     }
 
     void badTokensAreRefused() {
