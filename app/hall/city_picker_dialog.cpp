@@ -10,18 +10,35 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace yvn {
 
+namespace {
+
+// A three-quarter ring turned to `angle`, the small spinner of a running lookup.
+QIcon spinnerIcon(int angle) {
+    QPixmap pixmap(40, 40);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme::kMutedText, 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(QRectF(3, 3, 14, 14), -angle * 16, 270 * 16);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 CityPickerDialog::CityPickerDialog(TextController* name, std::optional<QString> status,
                                    bool locating, std::function<void()> onLocate, QWidget* parent)
-    : QDialog(parent), m_name(name), m_locate(new QPushButton(this)),
-      m_spinner(new QProgressBar(this)), m_statusLabel(new QLabel(this)),
-      m_field(new QLineEdit(this)) {
+    : QDialog(parent), m_name(name), m_locate(new QPushButton(this)), m_spin(new QTimer(this)),
+      m_statusLabel(new QLabel(this)), m_field(new QLineEdit(this)) {
     setObjectName(QStringLiteral("cityPickerDialog"));
     setWindowTitle(QStringLiteral("选择城市"));
 
@@ -37,14 +54,12 @@ CityPickerDialog::CityPickerDialog(TextController* name, std::optional<QString> 
         if (onLocate)
             onLocate();
     });
-    m_spinner->setObjectName(QStringLiteral("locateSpinner"));
-    m_spinner->setRange(0, 0);
-    m_spinner->setTextVisible(false);
-    m_spinner->setFixedSize(18, 18);
-    auto* locateRow = new QHBoxLayout;
-    locateRow->addWidget(m_spinner);
-    locateRow->addWidget(m_locate, 1);
-    column->addLayout(locateRow);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_spinAngle = (m_spinAngle + 30) % 360;
+        m_locate->setIcon(spinnerIcon(m_spinAngle));
+    });
+    column->addWidget(m_locate);
     column->addWidget(mutedNote(
         QStringLiteral("点击定位即同意将当前位置发送给高德，用于识别城市；也可手动选择。"), content,
         "cityConsentNote"));
@@ -115,8 +130,18 @@ void CityPickerDialog::setLocating(bool locating) {
     m_locate->setEnabled(!locating);
     m_locate->setText(locating ? QStringLiteral("正在定位…") : QStringLiteral("定位当前位置"));
     m_locate->setAccessibleName(m_locate->text());
-    m_locate->setIcon(locating ? QIcon() : hallIcon(HallIcon::Target, theme::kPrimary));
-    m_spinner->setVisible(locating);
+    if (locating) {
+        if (!m_spin->isActive())
+            m_spin->start();
+        m_locate->setIcon(spinnerIcon(m_spinAngle));
+    } else {
+        m_spin->stop();
+        m_locate->setIcon(hallIcon(HallIcon::Target, theme::kPrimary));
+    }
+}
+
+bool CityPickerDialog::spinnerTurning() const {
+    return m_spin->isActive();
 }
 
 void CityPickerDialog::setCityText(const QString& city) {

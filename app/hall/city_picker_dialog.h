@@ -8,7 +8,7 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace yvn {
@@ -27,6 +27,7 @@ public:
     std::optional<QString> status() const { return m_status; }
     void setStatus(std::optional<QString> status);
     void setLocating(bool locating);
+    bool spinnerTurning() const;
     // Puts a located city into the name field.
     void setCityText(const QString& city);
 
@@ -36,7 +37,9 @@ private:
 
     TextController* m_name;
     QPushButton* m_locate;
-    QProgressBar* m_spinner;
+    // Turns the spinner drawn in place of the locate icon while a lookup runs.
+    QTimer* m_spin;
+    int m_spinAngle = 0;
     QLabel* m_statusLabel;
     QLineEdit* m_field;
     std::optional<QString> m_status;

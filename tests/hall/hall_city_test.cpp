@@ -236,9 +236,13 @@ private slots:
         auto* locate = child<QPushButton>(dialog, "locateButton");
         QVERIFY(!locate->isEnabled());
         QCOMPARE(locate->text(), QStringLiteral("正在定位…"));
+        // The spinner turns in place of the icon.
+        QVERIFY(dialog->spinnerTurning());
+        QVERIFY(!locate->icon().isNull());
         f.location->hold = false;
         QTRY_VERIFY(locate->isEnabled());
         QCOMPARE(locate->text(), QStringLiteral("定位当前位置"));
+        QVERIFY(!dialog->spinnerTurning());
         QVERIFY(!f.state->_locating);
         // The finished lookup belonged to the closed picker: it fills nothing in here.
         QCOMPARE(child<QLineEdit>(dialog, "cityNameField")->text(), QString());
