@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -188,6 +190,31 @@ private slots:
         QTRY_VERIFY(!guard || !guard->isVisible());
         // The dialog is released a moment after closing.
         QTRY_VERIFY(!guard);
+    }
+
+    void cityButtonPicksTheBrowsingCity() {
+        RunningApp running;
+        QVERIFY(running.start());
+        QVERIFY(running.browseAsGuest());
+        auto* city = running.app->findChild<QToolButton*>("cityButton");
+        QCOMPARE(city->accessibleName(), QStringLiteral("选择城市：全国"));
+        QVERIFY(click(city));
+        QDialog* picker = nullptr;
+        QTRY_VERIFY((picker = running.app->findChild<QDialog*>("cityPickerDialog")) &&
+                    picker->isVisible());
+        auto* name = picker->findChild<QLineEdit*>("cityNameField");
+        QVERIFY(name);
+        // Chinese arrives through the input method, as a committed string.
+        QVERIFY(click(name));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("杭州"));
+        QApplication::sendEvent(name, &commit);
+        QCOMPARE(name->text(), QStringLiteral("杭州"));
+        QVERIFY(click(picker->findChild<QPushButton*>("cityConfirmButton")));
+        // The title bar follows the chosen city.
+        QTRY_COMPARE(running.state()._region, QStringLiteral("杭州"));
+        QTRY_COMPARE(city->text(), QStringLiteral("杭州"));
+        QCOMPARE(city->accessibleName(), QStringLiteral("选择城市：杭州"));
     }
 
     void noticeStaysAboveTheBottomBar() {
