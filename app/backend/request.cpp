@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <qcoro/qcoronetworkreply.h>
 
 namespace yvn {
 
@@ -23,6 +22,11 @@ struct Call {
     bool cancelled = false;
     bool connectTimedOut = false;
 
+    // Signals once the answer is in or the call is closed. The wait is on this rather than
+    // on the reply, which close() deletes: a wait on a deleted reply would never resume and
+    // the abandoned call would stay suspended for good.
+    std::unique_ptr<Settler> over = std::make_unique<Settler>();
+
     ~Call() { close(); }
     void close() {
         cancelled = true;
@@ -31,6 +35,7 @@ struct Call {
             delete reply;
         }
         client.reset();
+        over->settle(Settler::Winner::Clock);
     }
 };
 
@@ -113,8 +118,12 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
                                ? call->client->get(request)
                                : call->client->sendCustomRequest(request, verb, payload);
     call->reply = reply;
+    Settler* over = call->over.get();
+    QObject::connect(reply, &QNetworkReply::finished, over,
+                     [over] { over->settle(Settler::Winner::Work); });
     watchConnect(reply, call.get(), state->_requestLimits.connect);
-    co_await qCoro(reply).waitForFinished();
+    if (!over->isSettled())
+        co_await qCoro(over, &Settler::settled);
     if (call->cancelled)
         throw SupersededRequest(); // the caller has already given up on this call
 
