@@ -130,7 +130,10 @@ QCoro::Task<bool> HomePageState::_ensurePrivacyConsent() {
     if (!alive || answered != 1)
         co_return false;
     QJsonObject acceptance;
-    acceptance.insert(QStringLiteral("policy_version"), status.value(QStringLiteral("version")));
+    // The version exactly as received; a missing one is sent as null rather than dropped.
+    const QJsonValue version = status.value(QStringLiteral("version"));
+    acceptance.insert(QStringLiteral("policy_version"),
+                      version.isUndefined() ? QJsonValue(QJsonValue::Null) : version);
     acceptance.insert(QStringLiteral("acknowledge"), true);
     RequestOptions options;
     options.method = QStringLiteral("POST");

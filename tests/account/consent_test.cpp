@@ -158,6 +158,41 @@ private slots:
             QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-1"));
     }
 
+    void acceptanceNamesTheVersionReceived_data() {
+        QTest::addColumn<QJsonValue>("version");
+        QTest::newRow("text") << QJsonValue("2025-05");
+        QTest::newRow("number") << QJsonValue(3);
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+    }
+    void acceptanceNamesTheVersionReceived() {
+        QFETCH(QJsonValue, version);
+        StateFixture f;
+        QJsonObject status{{"configured", true}, {"accepted", false}, {"notice", "正文"}};
+        if (!version.isUndefined())
+            status.insert("version", version);
+        f.backend.on("GET", "/api/me/privacy", Reply::json(status));
+        f.backend.on("POST", "/api/me/privacy/accept", Reply::json(QJsonObject{{"ok", true}}));
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        s._token = QStringLiteral("tok-1");
+        s._user = customer();
+        auto answer = std::make_shared<std::optional<bool>>();
+        [](HomePageState& state, std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+            *out = co_await state._ensurePrivacyConsent();
+        }(s, answer);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleDialog("privacyConsentDialog")));
+        QVERIFY(click(dialog->findChild<QCheckBox*>("privacyConsentCheck"), QPoint(4, 8)));
+        clickIn(dialog, "privacyAcceptButton");
+        QTRY_VERIFY(answer->has_value());
+        QCOMPARE(**answer, true);
+        const RecordedRequest accepted = f.backend.requestsTo("/api/me/privacy/accept").value(0);
+        QCOMPARE(accepted.json(),
+                 (QJsonObject{{"policy_version", version.isUndefined() ? QJsonValue() : version},
+                              {"acknowledge", true}}));
+        QCOMPARE(accepted.header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
     void refusedPrivacyNoticeEndsTheLogin() {
         LoginPageFixture f;
         serveAccount(f.backend, "tok-1");
