@@ -86,13 +86,16 @@ bool TopLevelWindow::createWindow(const QString& title, QPoint origin, QSize siz
     m_dpi = dpiNearest(origin);
     m_physical = scaleToPhysical(origin.x(), origin.y(), size.width(), size.height(), m_dpi);
     setWindowTitle(title);
-    // Qt keeps the logical geometry; the native placement below makes it exact in device
-    // pixels, truncated the same way on every platform.
-    move(origin);
     resize(size);
     if (!winId())
         return false;
     m_created = true;
+    // Moved only once the native window exists: a move before that is kept as pending
+    // "position includes the frame" and applied again when the window is first shown,
+    // which would shift it by the frame from where it was placed. Qt keeps the logical
+    // geometry; the native placement below makes it exact in device pixels, truncated the
+    // same way on every platform.
+    move(origin);
 #if defined(Q_OS_WIN)
     win::setProgramIcon(reinterpret_cast<void*>(winId()));
 #endif

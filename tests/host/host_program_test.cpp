@@ -244,6 +244,8 @@ void HostProgramTest::showsTheWindowAfterTheFirstFrame() {
 
     const auto window = fields(shown.first());
     QCOMPARE(window.value(QStringLiteral("title")), QStringLiteral("Pellarin"));
+    // The origin is the outer frame's, whatever frame the surface draws.
+    QCOMPARE(window.value(QStringLiteral("frame")), QStringLiteral("10,10"));
     QCOMPARE(window.value(QStringLiteral("client")), QStringLiteral("1280x720"));
     QCOMPARE(window.value(QStringLiteral("dpi")), QStringLiteral("96"));
     QCOMPARE(window.value(QStringLiteral("physical")), QStringLiteral("10,10,1280x720"));

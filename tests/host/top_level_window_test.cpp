@@ -30,6 +30,8 @@ class TopLevelWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void contentCoversTheClientArea();
+    void showingKeepsTheFrameAtTheOrigin_data();
+    void showingKeepsTheFrameAtTheOrigin();
     void refusedCreationLeavesItHidden();
     void closingTearsDownOnce_data();
     void closingTearsDownOnce();
@@ -50,6 +52,28 @@ void TopLevelWindowTest::contentCoversTheClientArea() {
     QVERIFY(window.showWindow());
     window.resize(800, 500);
     QTRY_COMPARE(content->geometry(), QRect(0, 0, 800, 500));
+}
+
+void TopLevelWindowTest::showingKeepsTheFrameAtTheOrigin_data() {
+    QTest::addColumn<QPoint>("origin");
+    QTest::newRow("main window's origin") << QPoint(10, 10);
+    QTest::newRow("further in") << QPoint(200, 120);
+}
+
+void TopLevelWindowTest::showingKeepsTheFrameAtTheOrigin() {
+    // The origin is where the outer frame goes, from creation on; the first show must not
+    // move the window by its frame (the offscreen platform draws a frame of its own).
+    QFETCH(QPoint, origin);
+    ProbeWindow window;
+    QVERIFY(window.createWindow(QStringLiteral("Pellarin"), origin, QSize(640, 360)));
+    QCOMPARE(window.frameGeometry().topLeft(), origin);
+    QVERIFY(window.geometry().topLeft() != origin);
+    const QRect client = window.geometry();
+    window.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.frameGeometry().topLeft(), origin);
+    QCOMPARE(window.geometry(), client);
+    QCOMPARE(window.size(), QSize(640, 360));
 }
 
 void TopLevelWindowTest::refusedCreationLeavesItHidden() {
