@@ -187,6 +187,28 @@ private slots:
                  QByteArray("Bearer tok-other"));
     }
 
+    void closingTheDialogDuringTheLogoutStopsTheSwitch() {
+        StateFixture f;
+        f.backend.on("POST", "/api/logout", Reply::empty(204).after(400));
+        QVERIFY(f.startState());
+        f.state->_token = QStringLiteral("tok-live");
+        f.state->_user = QJsonObject{{"id", 7}, {"role", "customer"}};
+        auto* dialog = openDialog(*f.state);
+        QVERIFY(dialog);
+        save(dialog, QStringLiteral("http://127.0.0.1:9000"));
+        // The user leaves with Escape while the old server is told of the logout.
+        QTRY_COMPARE(f.backend.countOf("/api/logout"), 1);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        const int checks = f.backend.countOf("/api/health");
+        QTest::qWait(600); // the logout's answer arrives meanwhile
+        // The address was saved and the session ended, but the switch itself did not run.
+        QCOMPARE(savedAddress(f.platform), QStringLiteral("http://127.0.0.1:9000"));
+        QVERIFY(!f.state->_token);
+        QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
+        QCOMPARE(f.backend.countOf("/api/health"), checks);
+    }
+
     void unwritablePreferencesKeepTheSession() {
         StateFixture f;
         f.backend.on("POST", "/api/logout", Reply::empty(204));
