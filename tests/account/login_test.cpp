@@ -111,8 +111,9 @@ private slots:
         f.type("alice", "secret-password");
         f.clickLogin();
         QTRY_COMPARE(f.bar(), QStringLiteral("请先阅读协议、勾选同意并确认已阅读隐私政策。"));
-        QVERIFY(!f.find<QCheckBox>("login-terms")->isChecked());
-        QVERIFY(!f.find<QCheckBox>("login-privacy")->isChecked());
+        // The boxes follow the state on the next refresh, after the notice has shown.
+        QTRY_VERIFY(!f.find<QCheckBox>("login-terms")->isChecked());
+        QTRY_VERIFY(!f.find<QCheckBox>("login-privacy")->isChecked());
         QCOMPARE(f.backend.countOf("/api/login"), 0);
 
         f.tickBoth();
