@@ -30,10 +30,7 @@ QWidget* banner(QWidget* parent) {
     // Wraps rather than hold the whole page wider than a narrow window.
     slogan->setWordWrap(true);
     QFont font;
-    // The banner asks for the Windows Kai face first; "AR PL UKai CN" stands in where
-    // neither Windows face is installed.
-    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"),
-                      QStringLiteral("AR PL UKai CN"), QStringLiteral("serif")});
+    font.setFamilies(theme::kaiFontFamilies());
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);

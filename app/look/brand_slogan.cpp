@@ -1,4 +1,5 @@
 #include "look/brand_slogan.h"
+#include "shell/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -15,8 +16,7 @@ BrandSlogan::BrandSlogan(bool onDark, QWidget* parent) : QWidget(parent), m_onDa
 
 QFont BrandSlogan::sloganFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("KaiTi"), QStringLiteral("STKaiti"),
-                      QStringLiteral("AR PL UKai CN"), QStringLiteral("serif")});
+    font.setFamilies(theme::kaiFontFamilies());
     font.setStyleHint(QFont::Serif);
     font.setPixelSize(24);
     font.setWeight(QFont::DemiBold);
