@@ -131,6 +131,90 @@ const QList<Migration>& schemaMigrations() {
                             " enabled_since INTEGER,"
                             " updated_at INTEGER NOT NULL)"),
          }},
+        // Conversations between a customer and an institution (its owner's account), with
+        // their messages, attachments, per-account hides, blocks and reports.
+        {2,
+         {
+             QStringLiteral(
+                 "CREATE TABLE conversations ("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " customer_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " provider_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 // The staff member currently assigned, checked on every request and frame.
+                 " assigned_staff_id INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                 " created_at INTEGER NOT NULL,"
+                 " updated_at INTEGER NOT NULL,"
+                 " UNIQUE (customer_id, provider_id))"),
+             QStringLiteral("CREATE INDEX conversations_provider ON conversations(provider_id)"),
+             QStringLiteral("CREATE INDEX conversations_staff ON conversations(assigned_staff_id)"),
+             // Chat attachments only; qualification documents live in their own table so
+             // that they can never be fetched through the chat route.
+             QStringLiteral("CREATE TABLE attachments ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " conversation_id INTEGER NOT NULL REFERENCES conversations(id)"
+                            " ON DELETE CASCADE,"
+                            " uploader_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " kind TEXT NOT NULL CHECK (kind IN ('image', 'file', 'voice')),"
+                            " filename TEXT NOT NULL,"
+                            " size INTEGER NOT NULL,"
+                            " duration_seconds INTEGER,"
+                            " content BLOB NOT NULL,"
+                            " created_at INTEGER NOT NULL)"),
+             // Ids only grow: the client's "after" cursor compares them.
+             QStringLiteral("CREATE TABLE messages ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " conversation_id INTEGER NOT NULL REFERENCES conversations(id)"
+                            " ON DELETE CASCADE,"
+                            " sender_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " body TEXT NOT NULL DEFAULT '',"
+                            " attachment_id INTEGER REFERENCES attachments(id) ON DELETE SET NULL,"
+                            " created_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX messages_conversation ON messages(conversation_id, id)"),
+             // Read receipts per reader: a message is "read" once its peer side has read it.
+             QStringLiteral("CREATE TABLE conversation_reads ("
+                            " conversation_id INTEGER NOT NULL REFERENCES conversations(id)"
+                            " ON DELETE CASCADE,"
+                            " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " last_read_message_id INTEGER NOT NULL DEFAULT 0,"
+                            " last_delivered_message_id INTEGER NOT NULL DEFAULT 0,"
+                            " PRIMARY KEY (conversation_id, user_id))"),
+             // "Hide on this device" hides for the caller only; the peer keeps the record.
+             QStringLiteral(
+                 "CREATE TABLE message_hides ("
+                 " message_id INTEGER NOT NULL REFERENCES messages(id) ON DELETE CASCADE,"
+                 " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " hidden_at INTEGER NOT NULL,"
+                 " PRIMARY KEY (message_id, user_id))"),
+             QStringLiteral(
+                 "CREATE TABLE blocks ("
+                 " blocker_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " blocked_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " created_at INTEGER NOT NULL,"
+                 " PRIMARY KEY (blocker_id, blocked_user_id),"
+                 " CHECK (blocker_id <> blocked_user_id))"),
+             QStringLiteral("CREATE INDEX blocks_blocked ON blocks(blocked_user_id)"),
+             // Message reports and order complaints; the reporter sees their own and may
+             // appeal once a closed one.
+             QStringLiteral("CREATE TABLE reports ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " reporter_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " reported_user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                            " message_id INTEGER REFERENCES messages(id) ON DELETE SET NULL,"
+                            " order_id INTEGER,"
+                            " reason_code TEXT NOT NULL CHECK (reason_code IN"
+                            " ('spam', 'harassment', 'fraud', 'privacy', 'other')),"
+                            " description TEXT NOT NULL DEFAULT '',"
+                            " status TEXT NOT NULL DEFAULT 'open' CHECK (status IN"
+                            " ('open', 'reviewing', 'closed', 'appealed')),"
+                            " review_note TEXT NOT NULL DEFAULT '',"
+                            " appeal_note TEXT NOT NULL DEFAULT '',"
+                            " appealed_at INTEGER,"
+                            " created_at INTEGER NOT NULL,"
+                            " updated_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX reports_reporter ON reports(reporter_id)"),
+         }},
+        // Later steps, one per feature area: 3 quotes and orders, 4 account requests,
+        // 5 institution workbench.
     };
     return migrations;
 }
