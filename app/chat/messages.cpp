@@ -42,8 +42,13 @@ void HomePageState::_appendMessages(const JsonList& received, bool advancesCurso
     }
     if (advancesCursor)
         _messagesCursor = highest;
-    if (!fresh.isEmpty())
-        _update([&] { _messages.append(fresh); });
+    if (fresh.isEmpty())
+        return;
+    _update([&] { _messages.append(fresh); });
+    for (const QJsonObject& message : std::as_const(fresh)) {
+        if (!_isOwnMessage(message))
+            emit peerMessageArrived(message);
+    }
 }
 
 QCoro::Task<> HomePageState::_sendMessage() {

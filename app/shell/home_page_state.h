@@ -315,6 +315,8 @@ signals:
     // The views refresh themselves in place from the state.
     void changed();
     void noticeRequested(const QString& text, int milliseconds);
+    // A message of the other side has just arrived (by push, poll or sync).
+    void peerMessageArrived(const QJsonObject& message);
 
 private:
     bool m_refreshPending = false;
