@@ -201,6 +201,10 @@ public:
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
     QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
+    // A POST whose JSON body is already encoded, sent as it is, with its own time limit:
+    // large uploads write their body piece by piece rather than through a document.
+    QCoro::Task<QJsonValue> _postEncoded(QString path, QByteArray body,
+                                         std::chrono::milliseconds limit);
     QCoro::Task<> _checkServer();
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
@@ -268,6 +272,10 @@ public:
     // ---- Quotes and orders -------------------------------------------------------------
 
     // ---- Provider workbench ------------------------------------------------------------
+    // Uploads one local file as {"filename", "kind", "content_base64"} to `path` and gives the
+    // answer object. Files over 8 MiB are refused; the file is read in pieces between which
+    // the UI runs on.
+    QCoro::Task<QJsonObject> _uploadFile(QString path, QString file, QString kind);
 
     // ---- Profile and account management ------------------------------------------------
 
