@@ -45,6 +45,13 @@ struct RequestLimits {
     std::chrono::milliseconds total{20000};
 };
 
+// Timing of the realtime channel; tests shorten it.
+struct RealtimeLimits {
+    std::chrono::milliseconds connect{10000};
+    // One second of the reconnect delays (2, 4, 8, 16, 30 seconds).
+    std::chrono::milliseconds second{1000};
+};
+
 // Options of _request.
 struct RequestOptions {
     QString method = QStringLiteral("GET");
@@ -146,8 +153,10 @@ public:
     bool _showPassword = false;
     std::optional<QString> _loginNotice;
 
-    // Not part of the shared state: the limits of one backend call.
+    // Not part of the shared state: the limits of one backend call and of the realtime
+    // channel.
     RequestLimits _requestLimits;
+    RealtimeLimits _realtimeLimits;
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -192,8 +201,9 @@ public:
     int _unreadCount() const;
     // Which page the frame shows for _navIndex.
     FramePage _page() const;
-    // Pages of the parts of the workbench still to come; each replaces its builder.
+    // The "消息" page (built in chat/).
     QWidget* _conversationsPage();
+    // Pages of the parts of the workbench still to come; each replaces its builder.
     QWidget* _profilePage();
     QWidget* _providerPage();
     QWidget* _staffPage();
@@ -235,6 +245,13 @@ public:
 
     // ---- Live updates ------------------------------------------------------------------
     QCoro::Task<> _poll();
+    void _connectRealtime();
+    void _handleRealtime(const QString& text);
+    void _scheduleReconnect();
+    void _realtimeDisconnected();
+    void _requestConversationSync(const QJsonObject& conversation);
+    // The wait before reconnect attempt `attempts` (clamped to the delay list).
+    std::chrono::milliseconds _reconnectDelay(int attempts) const;
 
     // ---- Service hall and content ------------------------------------------------------
     // Options of the services and policy loads; omitted filters keep the ones in force.
@@ -268,6 +285,27 @@ public:
     void _consultInstitution(const QString& username);
 
     // ---- Conversations and chat --------------------------------------------------------
+    // Not part of the shared state. The catch-up cursor of the open conversation: the highest
+    // id among the answers that hand over every message after a given id (the first load,
+    // the poll, "sync"). The user's own send answer and single pushed messages never move it,
+    // so a peer's message with a lower id that has not arrived yet is still fetched.
+    qint64 _messagesCursor = 0;
+    // Overlapping list loads: only the newest one applies its answer.
+    int _conversationsRequestSeq = 0;
+
+    QCoro::Task<> _loadConversations();
+    QCoro::Task<> _openConversation(QJsonObject conversation);
+    QCoro::Task<> _startConversation(QString username);
+    QCoro::Task<> _chooseProviderConversation();
+    void _closeConversation();
+    QWidget* _chatPage();
+    QCoro::Task<> _sendMessage();
+    QCoro::Task<> _chooseQuickReply();
+    QCoro::Task<> _moderateMessage(QJsonObject message, QString action);
+    // Appends the received messages whose ids are not held yet, in their order. A complete
+    // "everything after the cursor" answer also moves the cursor.
+    void _appendMessages(const JsonList& received, bool advancesCursor);
+    bool _isOwnMessage(const QJsonObject& message) const;
 
     // ---- Quotes and orders -------------------------------------------------------------
 
