@@ -157,6 +157,8 @@ public:
     // channel.
     RequestLimits _requestLimits;
     RealtimeLimits _realtimeLimits;
+    // One second of the voice dialog's counter; tests shorten it.
+    std::chrono::milliseconds _voiceSecond{1000};
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -306,6 +308,16 @@ public:
     // "everything after the cursor" answer also moves the cursor.
     void _appendMessages(const JsonList& received, bool advancesCursor);
     bool _isOwnMessage(const QJsonObject& message) const;
+
+    // Attachments: downloads shared through the bounded cache (by id text), saving, voice
+    // playback from the session's temporary folder, and sending pictures, files and voice.
+    QCoro::Task<QJsonObject> _loadAttachment(QString id);
+    QCoro::Task<> _saveAttachment(QJsonObject attachment);
+    QCoro::Task<> _playVoice(QJsonObject attachment);
+    QCoro::Task<QString> _temporaryMedia();
+    QCoro::Task<> _pickChatAttachment(bool picture);
+    QCoro::Task<> _sendChatFile(qint64 conversationId, QString file, QString kind);
+    QCoro::Task<> _recordVoice();
 
     // ---- Quotes and orders -------------------------------------------------------------
 
