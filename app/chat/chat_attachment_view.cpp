@@ -1,19 +1,29 @@
 #include "chat/chat_attachment_view.h"
 
-#include <QLabel>
+#include "backend/request_errors.h"
+#include "chat/chat_attachment.h"
+#include "shell/home_page_state.h"
 
 namespace yvn {
 
 QWidget* chatAttachmentView(HomePageState& state, const QJsonObject& message, QWidget* parent) {
-    Q_UNUSED(state);
-    const QJsonObject attachment = message.value(QStringLiteral("attachment")).toObject();
-    auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("attachmentName"));
-    // A peer chose this name: plain text only.
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setText(attachment.value(QStringLiteral("filename")).toString());
-    return label;
+    QPointer<HomePageState> alive = state._alive();
+    return new ChatAttachment(
+        message.value(QStringLiteral("attachment")).toObject(),
+        [alive](QString id) -> QCoro::Task<QJsonObject> {
+            if (!alive)
+                throw SupersededRequest();
+            return alive->_loadAttachment(std::move(id));
+        },
+        [alive](const QJsonObject& attachment) {
+            if (alive)
+                alive->_startQuietly(alive->_saveAttachment(attachment));
+        },
+        [alive](const QJsonObject& attachment) {
+            if (alive)
+                alive->_startQuietly(alive->_playVoice(attachment));
+        },
+        parent);
 }
 
 } // namespace yvn

@@ -106,7 +106,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
             alive->_start(alive->_chooseQuickReply());
     });
     tools->addWidget(quick);
-    // Picture, file and voice sending join these buttons with the attachments.
+    // Picture, file and voice: sent through the attachments' own operations.
     for (const auto& [role, text] :
          {std::pair{"pictureButton", "发送图片"}, std::pair{"fileButton", "发送文件"},
           std::pair{"voiceButton", "录制语音"}}) {
@@ -114,6 +114,18 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
         m_attachmentButtons.append(button);
         tools->addWidget(button);
     }
+    connect(m_attachmentButtons[0], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_pickChatAttachment(true));
+    });
+    connect(m_attachmentButtons[1], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_pickChatAttachment(false));
+    });
+    connect(m_attachmentButtons[2], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_recordVoice());
+    });
     m_spinner = new QProgressBar(this);
     m_spinner->setObjectName(QStringLiteral("attachmentSpinner"));
     m_spinner->setRange(0, 0);

@@ -157,6 +157,8 @@ public:
     // channel.
     RequestLimits _requestLimits;
     RealtimeLimits _realtimeLimits;
+    // One second of the voice dialog's counter; tests shorten it.
+    std::chrono::milliseconds _voiceSecond{1000};
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -211,6 +213,10 @@ public:
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
     QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
+    // A POST whose JSON body is already encoded, sent as it is, with its own time limit:
+    // large uploads write their body piece by piece rather than through a document.
+    QCoro::Task<QJsonValue> _postEncoded(QString path, QByteArray body,
+                                         std::chrono::milliseconds limit);
     QCoro::Task<> _checkServer();
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
@@ -303,9 +309,23 @@ public:
     void _appendMessages(const JsonList& received, bool advancesCursor);
     bool _isOwnMessage(const QJsonObject& message) const;
 
+    // Attachments: downloads shared through the bounded cache (by id text), saving, voice
+    // playback from the session's temporary folder, and sending pictures, files and voice.
+    QCoro::Task<QJsonObject> _loadAttachment(QString id);
+    QCoro::Task<> _saveAttachment(QJsonObject attachment);
+    QCoro::Task<> _playVoice(QJsonObject attachment);
+    QCoro::Task<QString> _temporaryMedia();
+    QCoro::Task<> _pickChatAttachment(bool picture);
+    QCoro::Task<> _sendChatFile(qint64 conversationId, QString file, QString kind);
+    QCoro::Task<> _recordVoice();
+
     // ---- Quotes and orders -------------------------------------------------------------
 
     // ---- Provider workbench ------------------------------------------------------------
+    // Uploads one local file as {"filename", "kind", "content_base64"} to `path` and gives the
+    // answer object. Files over 8 MiB are refused; the file is read in pieces between which
+    // the UI runs on.
+    QCoro::Task<QJsonObject> _uploadFile(QString path, QString file, QString kind);
 
     // ---- Profile and account management ------------------------------------------------
 
