@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -294,6 +295,9 @@ public:
     qint64 _messagesCursor = 0;
     // Overlapping list loads: only the newest one applies its answer.
     int _conversationsRequestSeq = 0;
+    // The ids of `_messages`, so that appending one message does not scan the whole list.
+    // Rebuilt whenever its size no longer matches the list (another writer replaced it).
+    QSet<qint64> _messageIds;
 
     QCoro::Task<> _loadConversations();
     QCoro::Task<> _openConversation(QJsonObject conversation);

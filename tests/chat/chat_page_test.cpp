@@ -157,11 +157,11 @@ private slots:
         QCOMPARE(rows[1]->findChild<QLabel*>("messageSender")->text(), QStringLiteral("机构客服"));
         QCOMPARE(menuItems(rows[0]), (QStringList{"仅从本设备隐藏"}));
         QCOMPARE(menuItems(rows[1]), (QStringList{"仅从本设备隐藏", "举报消息"}));
-        // An attachment replaces the body inside the bubble, as plain text.
+        // An attachment replaces the body inside the bubble.
         QVERIFY(!rows[2]->findChild<QLabel*>("messageBody"));
-        auto* name = rows[2]->findChild<QLabel*>("attachmentName");
-        QCOMPARE(name->text(), QStringLiteral("<b>a.pdf"));
-        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QVERIFY(
+            rows[2]->findChild<QWidget*>("messageBubble")->findChild<QWidget*>("chatAttachment"));
+        QVERIFY(rows[2]->findChild<QPushButton*>("attachmentFile")->text().contains("a.pdf"));
         QVERIFY(rows[0]->property("own").toBool());
         QVERIFY(!rows[1]->property("own").toBool());
     }
