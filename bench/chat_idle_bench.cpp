@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     const double cpuStart = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    // The application's own loop: QTest::qWait would wake every few milliseconds itself.
+    QTimer::singleShot(std::chrono::seconds(seconds), &app, &QCoreApplication::quit);
+    app.exec();
     const double cpu = cpuSeconds() - cpuStart;
     const double share = 100.0 * cpu / (double(wall.elapsed()) / 1000.0);
     std::printf("idle for %.1f s: %.3f s CPU = %.3f %% of one core (%d requests served)\n",
