@@ -80,6 +80,8 @@ private slots:
     void handsOverTheArguments();
     void refusesToRunWithoutTheApplication_data();
     void refusesToRunWithoutTheApplication();
+    void refusesAMistypedOption_data();
+    void refusesAMistypedOption();
     void asksForADisplayWhenThereIsNone();
     void endsWhenTheWindowSystemClosesIt_data();
     void endsWhenTheWindowSystemClosesIt();
@@ -362,6 +364,36 @@ void HostProgramTest::refusesToRunWithoutTheApplication() {
         QVERIFY2(outcome.stderrText.contains(QLatin1String("cannot register location")),
                  qPrintable(outcome.stderrText));
     }
+}
+
+void HostProgramTest::refusesAMistypedOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("screenshot without a file")
+        << QStringList{QStringLiteral("--screenshot")}
+        << QStringLiteral("--screenshot expects the PNG file to write");
+    QTest::newRow("size not a size")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png"),
+                       QStringLiteral("--size"), QStringLiteral("abc")}
+        << QStringLiteral("--size expects WIDTHxHEIGHT, such as 1280x720");
+    QTest::newRow("destination out of range")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png"),
+                       QStringLiteral("--nav"), QStringLiteral("9")}
+        << QStringLiteral("--nav expects a destination index from 0 to 4");
+}
+
+// A mistyped option is a usage error (2) with the option named and the usage printed, not
+// the failure of a broken installation (1).
+void HostProgramTest::refusesAMistypedOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Outcome outcome = run(Surface::Offscreen, Install::RealApp, arguments);
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QVERIFY2(outcome.stderrText.contains(QLatin1String("Usage: yorvane_client")),
+             qPrintable(outcome.stderrText));
+    QVERIFY(!outcome.stderrText.contains(QLatin1String("Failed to create view controller")));
+    QVERIFY(linesStartingWith(outcome.report, QStringLiteral("shown")).isEmpty());
 }
 
 void HostProgramTest::asksForADisplayWhenThereIsNone() {
