@@ -224,8 +224,8 @@ QCoro::Task<> HomePageState::_logout() {
         _messages = JsonList();
         _activeConversation.reset();
         _guestBrowsing = false;
-        // A login or registration still running belongs to the session just ended.
-        _loggingIn = false;
+        // _loggingIn stays as it is: a login that ends its own session through a refused
+        // gate is still running, and clears the flag itself when it is over.
     });
 
     try {
