@@ -190,6 +190,9 @@ QCoro::Task<> HomePageState::_logout() {
     _privacyConfirmed = false;
     const std::optional<QString> token = _token;
     const QString scope = _sessionScope();
+    // The token belongs to the server it was issued by; if the address changes while the
+    // logout waits below, it must not be sent to the new one.
+    const QString base = _effectiveBase();
 
     // First, so that every result of the old session still in flight is dropped.
     ++_sessionGeneration;
@@ -256,7 +259,7 @@ QCoro::Task<> HomePageState::_logout() {
             co_return;
     }
 
-    if (token) {
+    if (token && _effectiveBase() == base) {
         try {
             const RequestOptions options = bearerOnly(QStringLiteral("POST"), *token);
             co_await _request(QStringLiteral("/logout"), options);

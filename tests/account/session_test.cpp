@@ -348,6 +348,27 @@ private slots:
                      QByteArray("Bearer tok-1"));
     }
 
+    // The address changes while the logout waits for the keyring: the old server's token
+    // goes to no server at all.
+    void logoutSendsNoTokenToANewAddress() {
+        StateFixture f;
+        serveAccount(f.backend, "tok-1");
+        TestBackend other;
+        QVERIFY(other.start());
+        other.serveHealth(16);
+        other.on("POST", "/api/logout", Reply::json(QJsonObject{{"ok", true}}));
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        s._token = QStringLiteral("tok-1");
+        f.platform.credentials->removeDelayMs = 300;
+        QCoro::Task<> logout = s._logout();
+        s._apiRoot->setText(other.baseUrl());
+        QVERIFY(finishTask(std::move(logout)));
+        QVERIFY(!s._token);
+        QCOMPARE(other.countOf("/api/logout"), 0);
+        QCOMPARE(f.backend.countOf("/api/logout"), 0);
+    }
+
     void logoutSurvivesAStoreThatFails() {
         StateFixture f;
         serveAccount(f.backend, "tok-1");
