@@ -90,18 +90,23 @@ QCoro::Task<> HomePageState::_restoreSession() {
 
         // The gates of a login. A refusal ends the session. A gate that cannot be answered
         // (the privacy status is unreachable, say) must not let the account in either: the
-        // session goes back to "stored, not yet verified" and the poll tries again.
-        bool passed = true;
+        // session goes back to "stored, not yet verified"; the poll tries again only when
+        // the server could not be reached (see below).
+        std::optional<QString> refused;
         try {
             if (_user->value(QStringLiteral("must_change_password")).toBool()) {
-                passed = co_await _promptPasswordChange();
+                const bool changed = co_await _promptPasswordChange();
                 if (!alive)
                     co_return;
+                if (!changed)
+                    refused = QStringLiteral("修改密码后才能继续");
             }
-            if (passed && _sessionGeneration == generation) {
-                passed = co_await _ensurePrivacyConsent();
+            if (!refused && _sessionGeneration == generation) {
+                const bool consented = co_await _ensurePrivacyConsent();
                 if (!alive)
                     co_return;
+                if (!consented)
+                    refused = QStringLiteral("接受当前隐私告知后才能使用账号功能");
             }
         } catch (...) {
             if (alive && _sessionGeneration == generation) {
@@ -118,10 +123,13 @@ QCoro::Task<> HomePageState::_restoreSession() {
             _restoringSession = false;
             co_return;
         }
-        if (!passed) {
+        if (refused) {
             co_await _logout();
-            if (alive)
-                _restoringSession = false;
+            if (!alive)
+                co_return;
+            _restoringSession = false;
+            // The user lands on the login page and is told why.
+            _update([&] { _loginNotice = refused; });
             co_return;
         }
 
@@ -146,8 +154,17 @@ QCoro::Task<> HomePageState::_restoreSession() {
                 _loginNotice = e.message();
             });
         } catch (...) {
-            // Anything else but an expired token, a network failure in particular, leaves
-            // the stored token waiting for verification; the poll retries the restore.
+            // Only a server that could not be reached is worth asking again: the poll
+            // retries the restore while the stored token waits for verification. Any other
+            // answer would come back the same every five seconds (a gate dialog with it),
+            // so the restore stops and the login page says why.
+            if (_verifyingSession && status != 401 && !isNetworkFailure(failure) &&
+                !isSuperseded(failure) && _sessionGeneration == generation) {
+                _update([&] {
+                    _verifyingSession = false;
+                    _loginNotice = errorText(failure);
+                });
+            }
         }
         if (status == 401 && _sessionGeneration == generation) {
             try {
