@@ -1,5 +1,6 @@
 #include "backend/request_errors.h"
 #include "gui_driver.h"
+#include "hall/article_page.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
@@ -330,6 +331,40 @@ private slots:
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(1).toInt(), 4000);
         QCOMPARE(page.page->noticeBar()->text(), shown);
+    }
+
+    // Server text shows as written: markup stays literal and nothing is loaded.
+    void serverTextShowsAsPlainText_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("notice bar") << "notice";
+        QTest::newRow("failure card") << "failure";
+        QTest::newRow("account card") << "account";
+    }
+    void serverTextShowsAsPlainText() {
+        QFETCH(QString, where);
+        ShownPage page;
+        QVERIFY(page.start());
+        HomePageState& s = page.state();
+        const QString markup = QStringLiteral("<b>维护中</b><img src=\"file:///etc/x.png\">");
+        std::unique_ptr<QWidget> holder;
+        QLabel* label = nullptr;
+        if (where == "notice") {
+            s._showNotice(markup);
+            label = page.page->noticeBar()->findChild<QLabel*>("noticeText");
+        } else if (where == "failure") {
+            holder.reset(s._listFailure(
+                markup, [] {}, false));
+            label = holder->findChild<QLabel*>("listFailureMessage");
+        } else {
+            s._token = QStringLiteral("tok-1");
+            s._user = QJsonObject{{"display_name", markup}, {"username", "alice"}};
+            holder.reset(s._profilePage());
+            label = holder->findChild<QLabel*>("accountName");
+        }
+        QVERIFY(label);
+        holder ? holder->show() : void();
+        QCOMPARE(label->text(), markup);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
     }
 
     void noticeBarShowsOneMessageAtATime() {
