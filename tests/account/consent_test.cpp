@@ -72,7 +72,7 @@ private slots:
         QTRY_COMPARE(f.bar(), QStringLiteral("密码至少 12 位，且两次输入必须一致"));
         typeInto(dialog, "newPasswordEdit", "Fresh-Password-2025");
         typeInto(dialog, "confirmPasswordEdit", "Fresh-Password-2026");
-        f.page->noticeBar()->showMessage(QString(), 1);
+        f.clearBars();
         clickIn(dialog, "passwordChangeSaveButton");
         QTRY_COMPARE(f.bar(), QStringLiteral("密码至少 12 位，且两次输入必须一致"));
         QCOMPARE(f.backend.countOf("/api/change-password"), 0);
