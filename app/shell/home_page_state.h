@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -279,7 +280,10 @@ signals:
     void noticeRequested(const QString& text, int milliseconds);
 
 private:
+    friend class OpenPageClaim;
     bool m_refreshPending = false;
+    // The kinds of page being fetched or shown (see OpenPageClaim).
+    QStringList m_openPages;
 };
 
 } // namespace yvn

@@ -10,13 +10,13 @@
 #include "hall/policy_list_model.h"
 #include "hall/service_categories_dialog.h"
 #include "hall/service_categories_grid.h"
+#include "hall/services_view.h"
 #include "hall_test_support.h"
 #include "ui/list_failure_card.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-
 using namespace yvn;
 using namespace yvn::test;
 
@@ -256,6 +256,69 @@ private slots:
         QCOMPARE(notices(spy), QStringList{QStringLiteral("服务端返回的数据格式不正确。")});
         QVERIFY(!openDialog<ArticlePage>());
         QCOMPARE(f.backend.countOf("/api/services"), 0);
+    }
+
+    // A double-click, and a further click while the item is fetched, open one page.
+    void oneChoiceOpensOnePage_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("policy list") << "policies";
+        QTest::newRow("home card") << "home";
+        QTest::newRow("institution list") << "services";
+    }
+    void oneChoiceOpensOnePage() {
+        QFETCH(QString, where);
+        StateFixture f;
+        f.backend.on("GET", "/api/content", Reply::json(policiesPage(3)));
+        f.backend.on("GET", "/api/content/1",
+                     Reply::json(QJsonObject{{"id", 1}, {"title", "政策1"}}).after(400));
+        f.backend.on("GET", "/api/services", Reply::json(servicesPage(3)));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        std::unique_ptr<QWidget> view;
+        QWidget* target = nullptr;
+        QPoint at;
+        if (where == "policies") {
+            auto* policies = new PoliciesView(*f.state);
+            view.reset(policies);
+        } else if (where == "home") {
+            view.reset(new HomeView(*f.state));
+        } else {
+            view.reset(new ServicesView(*f.state));
+        }
+        view->resize(900, 900);
+        view->show();
+        auto load = start(where == "services" ? f.state->_loadServices() : f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        if (where == "home") {
+            QTRY_VERIFY(!view->findChildren<PolicyCard*>().isEmpty());
+            target = view->findChildren<PolicyCard*>().first();
+            at = target->rect().center();
+        } else {
+            auto* list = view->findChild<FittedListView*>(where == "policies" ? "policyList"
+                                                                              : "institutionList");
+            QTRY_VERIFY(list->model()->rowCount() > 0 && list->height() > 0);
+            target = list->viewport();
+            at = list->visualRect(list->model()->index(0, 0)).center();
+        }
+        QVERIFY(click(target, at));
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        const auto pages = [where] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const bool page = where == "services" ? qobject_cast<InstitutionPage*>(w) != nullptr
+                                                      : qobject_cast<ArticlePage*>(w) != nullptr;
+                count += page && w->isVisible();
+            }
+            return count;
+        };
+        QTRY_COMPARE(pages(), 1);
+        QTest::qWait(600); // longer than the fetch: a second page would be open by now
+        QCOMPARE(pages(), 1);
+        if (where != "services")
+            QCOMPARE(f.backend.countOf("/api/content/1"), 1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
     }
 
     void sourceLink_data() {
