@@ -19,7 +19,10 @@ bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QScrollBar* bar = m_area->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+        const OverscrollGesture::Step step{qint64(wheel->timestamp()), wheel->angleDelta().y(),
+                                           wheel->phase() == Qt::ScrollMomentum,
+                                           bar->value() == bar->minimum()};
+        if (m_gesture.feed(step))
             trigger();
     }
     return QObject::eventFilter(watched, event);

@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 using namespace yvn;
 using namespace yvn::test;
@@ -150,6 +151,44 @@ private slots:
         QCOMPARE(f.state->_navIndex, 0);
         QCOMPARE(notices(spy), QStringList{QStringLiteral("登录后可查看政策详情。")});
         QCOMPARE(f.backend.countOf("/api/content/1"), 0);
+    }
+
+    // Wheel-up at the top reloads page one only as a deliberate push; one notch or the
+    // touchpad's coasting keeps the pages added with "继续加载政策".
+    void onlyADeliberatePullReloads() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content", [](const RecordedRequest& request) {
+            const bool more = !request.query.contains("offset=0");
+            return Reply::json(more ? policiesPage(50, 51) : policiesPage(50));
+        });
+        QVERIFY(f.startState());
+        PoliciesView view(*f.state);
+        view.resize(900, 800);
+        view.show();
+        auto load = start(f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        QVERIFY(click(view.findChild<QPushButton*>("policiesMoreButton")));
+        QTRY_COMPARE(view.model()->rowCount(), 100);
+        const int loads = f.backend.countOf("/api/content");
+        const auto wheel = [&view](ulong time, Qt::ScrollPhase phase) {
+            const QPointF at(view.viewport()->rect().center());
+            QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, phase, false);
+            event.setTimestamp(time);
+            QApplication::sendEvent(view.viewport(), &event);
+        };
+        view.verticalScrollBar()->setValue(0);
+        wheel(5000, Qt::NoScrollPhase);
+        for (ulong t = 5020; t < 5200; t += 20)
+            wheel(t, Qt::ScrollMomentum);
+        QTest::qWait(300);
+        QCOMPARE(f.backend.countOf("/api/content"), loads);
+        QCOMPARE(view.model()->rowCount(), 100);
+
+        for (ulong t = 8000; t <= 8160; t += 80)
+            wheel(t, Qt::NoScrollPhase);
+        QTRY_COMPARE(f.backend.countOf("/api/content"), loads + 1);
+        QVERIFY(f.backend.requestsTo("/api/content").last().query.contains("offset=0"));
     }
 
     void itemPageShowsRelatedInstitutions_data() {
