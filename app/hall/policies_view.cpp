@@ -92,6 +92,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     m_list->setAccessibleName(QStringLiteral("政策"));
     m_list->setSpacing(0);
     m_list->setItemDelegate(new PolicyCardDelegate(m_list));
+    m_list->setVaryingRowHeights(true);
     m_list->setModel(m_model);
     connect(m_list, &FittedListView::rowChosen, this, [this](const QModelIndex& index) {
         if (index.isValid())

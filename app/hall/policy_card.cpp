@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace yvn {
 
@@ -19,17 +20,27 @@ PolicyCard::PolicyCard(PolicyCardData data, std::function<void()> onOpen, QWidge
 }
 
 void PolicyCard::setData(const PolicyCardData& data) {
-    const bool heightChanged = data.guest != m_data.guest;
     m_data = data;
     setAccessibleName(data.title);
-    setFixedHeight(policyCardHeight(data.guest));
-    if (heightChanged)
-        updateGeometry();
+    fitHeight();
     update();
 }
 
+void PolicyCard::fitHeight() {
+    const int height = policyCardHeight(m_data, width() > 0 ? width() : 400);
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+void PolicyCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The title may take one line more or less at the new width.
+    if (event->oldSize().width() != width())
+        fitHeight();
+}
+
 QSize PolicyCard::sizeHint() const {
-    return QSize(400, policyCardHeight(m_data.guest));
+    return QSize(400, policyCardHeight(m_data, width() > 0 ? width() : 400));
 }
 
 void PolicyCard::paintEvent(QPaintEvent*) {

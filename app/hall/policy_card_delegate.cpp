@@ -3,6 +3,7 @@
 #include "hall/policy_card_painter.h"
 #include "hall/policy_list_model.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace yvn {
@@ -15,9 +16,16 @@ void PolicyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                         option.state.testFlag(QStyle::State_HasFocus));
 }
 
-QSize PolicyCardDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize PolicyCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
     const auto card = index.data(PolicyListModel::CardRole).value<PolicyCardData>();
-    return QSize(400, policyCardHeight(card.guest));
+    // A row is as wide as the list; the option does not always say how wide that is.
+    int width = option.rect.width();
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(parent()); view && width <= 0)
+        width = view->viewport()->width();
+    if (width <= 0)
+        width = 400;
+    return QSize(width, policyCardHeight(card, width));
 }
 
 } // namespace yvn

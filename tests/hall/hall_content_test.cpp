@@ -18,6 +18,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
 using namespace yvn;
 using namespace yvn::test;
 
@@ -358,6 +361,54 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
                 dialog->reject();
+    }
+
+    // A card is as tall as what it shows: no room kept for a second title line or for tags
+    // it does not have. Measured on the painted card: no long blank band anywhere.
+    void policyCardsSizeToWhatTheyShow_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<bool>("tags");
+        const QString shortTitle = QStringLiteral("专利转化奖励");
+        const QString longTitle = QStringLiteral("关于做好二〇二四年度高新技术企业认定申报与"
+                                                 "研发费用加计扣除政策辅导工作的通知全文");
+        QTest::newRow("guest, one line") << shortTitle << true << true;
+        QTest::newRow("guest, two lines") << longTitle << true << true;
+        QTest::newRow("member, one line") << shortTitle << false << true;
+        QTest::newRow("member, two lines") << longTitle << false << true;
+        QTest::newRow("member, no tags") << shortTitle << false << false;
+    }
+    void policyCardsSizeToWhatTheyShow() {
+        QFETCH(QString, title);
+        QFETCH(bool, guest);
+        QFETCH(bool, tags);
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        const PolicyCardData data{title,
+                                  tags ? QStringLiteral("科技") : QString(),
+                                  tags ? QStringLiteral("杭州") : QString(),
+                                  QStringLiteral("市科技局"),
+                                  QStringLiteral("2024-05-01"),
+                                  guest};
+        auto* card = new PolicyCard(data, [] {});
+        column->addWidget(card);
+        column->addStretch();
+        holder.resize(600, 400);
+        holder.show();
+        QTRY_VERIFY(card->width() > 500);
+        QTRY_COMPARE(card->height(), policyCardHeight(data, card->width()));
+        const QImage image = card->grab().toImage();
+        const QRgb background = image.pixel(1, 1);
+        int longestBlank = 0;
+        int blank = 0;
+        for (int y = 0; y < image.height() - 2; ++y) { // the bottom rule closes the card
+            bool empty = true;
+            for (int x = 0; x < image.width() && empty; ++x)
+                empty = image.pixel(x, y) == background;
+            blank = empty ? blank + 1 : 0;
+            longestBlank = qMax(longestBlank, blank);
+        }
+        QVERIFY2(longestBlank <= 24, qPrintable(QString::number(longestBlank)));
     }
 
     void sourceLink_data() {
