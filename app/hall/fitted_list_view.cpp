@@ -58,6 +58,14 @@ void FittedListView::setVaryingRowHeights(bool varying) {
     refit();
 }
 
+void FittedListView::focusInEvent(QFocusEvent* event) {
+    // Reached with Tab, the list shows its first row as the keyboard's place, so that the
+    // arrows and Enter have a row to act on.
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    QListView::focusInEvent(event);
+}
+
 void FittedListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (m_varying && event->oldSize().width() != width()) {

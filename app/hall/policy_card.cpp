@@ -1,10 +1,12 @@
 #include "hall/policy_card.h"
 
 #include "shell/home_page_state.h"
+#include "shell/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QResizeEvent>
 
 namespace yvn {
@@ -46,6 +48,10 @@ QSize PolicyCard::sizeHint() const {
 void PolicyCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintPolicyCard(painter, rect(), m_data, m_hovered || hasFocus());
+    if (hasFocus()) {
+        painter.setPen(QPen(theme::kPrimary, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void PolicyCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -3,17 +3,27 @@
 #include "hall/policy_card_painter.h"
 #include "hall/policy_list_model.h"
 
+#include "shell/theme.h"
 #include <QAbstractItemView>
+
 #include <QPainter>
+#include <QPen>
 
 namespace yvn {
 
 void PolicyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     const auto card = index.data(PolicyListModel::CardRole).value<PolicyCardData>();
+    const bool focused = option.state.testFlag(QStyle::State_HasFocus);
     paintPolicyCard(*painter, option.rect, card,
-                    option.state.testFlag(QStyle::State_MouseOver) ||
-                        option.state.testFlag(QStyle::State_HasFocus));
+                    option.state.testFlag(QStyle::State_MouseOver) || focused);
+    if (focused) {
+        // The keyboard's place in the list.
+        painter->save();
+        painter->setPen(QPen(theme::kPrimary, 2));
+        painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
 }
 
 QSize PolicyCardDelegate::sizeHint(const QStyleOptionViewItem& option,

@@ -2,7 +2,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QWheelEvent>
 
 namespace yvn {
@@ -10,9 +9,10 @@ namespace yvn {
 PullRefresh::PullRefresh(QScrollArea* area, std::function<void()> refresh)
     : QObject(area), m_area(area), m_refresh(std::move(refresh)) {
     area->viewport()->installEventFilter(this);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), area);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &PullRefresh::trigger);
+}
+
+void PullRefresh::refreshNow() {
+    trigger();
 }
 
 bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,8 @@ class YVN_APP_EXPORT PullRefresh : public QObject {
     Q_OBJECT
 public:
     PullRefresh(QScrollArea* area, std::function<void()> refresh);
+    // What F5 does (the frame sends it to the list of the page shown): the same as a pull.
+    void refreshNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
