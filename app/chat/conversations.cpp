@@ -34,6 +34,7 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
     _update([&] {
         _activeConversation = conversation;
         _messages = JsonList();
+        _messageIds.clear();
         _messagesCursor = 0;
         _navIndex = 3;
     });
@@ -62,6 +63,7 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         }
         _update([&] {
             _messages = received;
+            _messageIds = seen;
             _messagesCursor = highest;
         });
         _requestConversationSync(conversation);

@@ -19,6 +19,7 @@ MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate mode
     m_column->setContentsMargins(8, 8, 8, 8);
     m_column->setSpacing(5);
     m_column->addStretch(1);
+    m_content->setStyleSheet(MessageRow::styleSheet());
     setWidget(m_content);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageListView::growIfNearEnd);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageListView::growIfNearEnd);
@@ -33,22 +34,25 @@ void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
         m_conversation = conversationId;
         m_limit = kBatch;
         verticalScrollBar()->setValue(0);
-    } else if (m_rows.size() == m_messages.size() && messages.size() > m_messages.size()) {
+    } else if (m_rows.size() == m_known && messages.size() > m_known) {
         // Everything was built: new messages at the end get their rows at once.
         m_limit = qMax(m_limit, int(messages.size()));
     }
-    m_messages = messages;
+    m_messages = &messages;
+    m_known = messages.size();
     reconcile();
 }
 
 void MessageListView::reconcile() {
-    const int target = int(qMin(qsizetype(m_limit), m_messages.size()));
+    if (!m_messages)
+        return;
+    const int target = int(qMin(qsizetype(m_limit), m_messages->size()));
     QList<MessageRow*> next;
     next.reserve(target);
     QHash<qint64, MessageRow*> byId;
     byId.reserve(target);
     for (int i = 0; i < target; ++i) {
-        const QJsonObject& message = m_messages[i];
+        const QJsonObject& message = m_messages->at(i);
         const qint64 id = message.value(QStringLiteral("id")).toInteger();
         MessageRow* row = m_byId.take(id);
         if (!row)
@@ -73,7 +77,7 @@ void MessageListView::reconcile() {
 }
 
 void MessageListView::growIfNearEnd() {
-    if (m_rows.size() >= m_messages.size())
+    if (!m_messages || m_rows.size() >= m_messages->size())
         return;
     QScrollBar* bar = verticalScrollBar();
     if (bar->maximum() - bar->value() > viewport()->height())

@@ -21,11 +21,13 @@ using JsonList = QList<QJsonObject>;
 class YVN_APP_EXPORT MessageListView : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kBatch = 60;
+    static constexpr int kBatch = 30;
 
     MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                     std::function<bool(const QJsonObject&)> isOwn, QWidget* parent = nullptr);
     // Follows `messages` of conversation `conversationId`; another conversation starts over.
+    // The list is read in place (a copy would make every append copy it again), so it must
+    // outlive the view or the next sync.
     void sync(qint64 conversationId, const JsonList& messages);
     QList<MessageRow*> rows() const { return m_rows; }
 
@@ -39,7 +41,8 @@ private:
     QWidget* m_content;
     QVBoxLayout* m_column;
     qint64 m_conversation = -1;
-    JsonList m_messages;
+    const JsonList* m_messages = nullptr;
+    qsizetype m_known = 0; // the list's size at the last sync
     int m_limit = kBatch;
     QList<MessageRow*> m_rows;
     QHash<qint64, MessageRow*> m_byId;

@@ -26,24 +26,30 @@ bool HomePageState::_isOwnMessage(const QJsonObject& message) const {
 void HomePageState::_appendMessages(const JsonList& received, bool advancesCursor) {
     if (received.isEmpty())
         return;
-    QSet<qint64> held;
-    held.reserve(_messages.size() + received.size());
-    for (const QJsonObject& message : _messages)
-        held.insert(idOf(message));
+    if (_messageIds.size() != _messages.size()) {
+        _messageIds.clear();
+        for (const QJsonObject& message : std::as_const(_messages))
+            _messageIds.insert(idOf(message));
+    }
     JsonList fresh;
     qint64 highest = _messagesCursor;
     for (const QJsonObject& message : received) {
         const qint64 id = idOf(message);
         highest = qMax(highest, id);
-        if (held.contains(id))
+        if (_messageIds.contains(id))
             continue;
-        held.insert(id);
+        _messageIds.insert(id);
         fresh.append(message);
     }
     if (advancesCursor)
         _messagesCursor = highest;
-    if (!fresh.isEmpty())
-        _update([&] { _messages.append(fresh); });
+    if (fresh.isEmpty())
+        return;
+    _update([&] { _messages.append(fresh); });
+    for (const QJsonObject& message : std::as_const(fresh)) {
+        if (!_isOwnMessage(message))
+            emit peerMessageArrived(message);
+    }
 }
 
 QCoro::Task<> HomePageState::_sendMessage() {
@@ -103,6 +109,7 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 co_return;
             _update([&] {
                 _messages.removeIf([id](const QJsonObject& entry) { return idOf(entry) == id; });
+                _messageIds.remove(id);
             });
         } else if (action == QLatin1String("report")) {
             QList<ChoiceOption> reasons;

@@ -166,6 +166,8 @@ void HomePageState::_handleRealtime(const QString& text) {
         const QJsonValue value = frame.value(QStringLiteral("message"));
         if (value.isObject()) {
             const QJsonObject message = value.toObject();
+            if (!_isOwnMessage(message))
+                emit peerMessageArrived(message);
             const std::optional<qint64> open = openId();
             if (open && message.value(QStringLiteral("conversation_id")).toInteger(-1) == *open) {
                 const qsizetype before = _messages.size();

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -294,6 +295,9 @@ public:
     qint64 _messagesCursor = 0;
     // Overlapping list loads: only the newest one applies its answer.
     int _conversationsRequestSeq = 0;
+    // The ids of `_messages`, so that appending one message does not scan the whole list.
+    // Rebuilt whenever its size no longer matches the list (another writer replaced it).
+    QSet<qint64> _messageIds;
 
     QCoro::Task<> _loadConversations();
     QCoro::Task<> _openConversation(QJsonObject conversation);
@@ -335,6 +339,8 @@ signals:
     // The views refresh themselves in place from the state.
     void changed();
     void noticeRequested(const QString& text, int milliseconds);
+    // A message of the other side has just arrived (by push, poll or sync).
+    void peerMessageArrived(const QJsonObject& message);
 
 private:
     bool m_refreshPending = false;
