@@ -26,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 class QBoxLayout;
+class QImage;
 class QWebSocket;
 class QWidget;
 
@@ -323,6 +324,10 @@ public:
     QCoro::Task<> _pickChatAttachment(bool picture);
     QCoro::Task<> _sendChatFile(qint64 conversationId, QString file, QString kind);
     QCoro::Task<> _recordVoice();
+    // Files dropped onto the chat page, sent one after the other, and a picture pasted into
+    // the composer; both take the way of the buttons above.
+    QCoro::Task<> _sendChatFiles(QStringList files);
+    QCoro::Task<> _pasteChatPicture(QImage picture);
 
     // ---- Quotes and orders -------------------------------------------------------------
 
