@@ -123,6 +123,8 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerProviderSettingsRoutes(*m_router, context);
+    registerProviderStaffRoutes(*m_router, context);
 
     try {
         context.db.migrate();

@@ -16,5 +16,8 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+// The institution owner's services, profile, location and qualification.
+void registerProviderSettingsRoutes(Router& router, ServerContext& context);
+void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
 
 } // namespace yvn::dev
