@@ -1,0 +1,116 @@
+// The qualification submission: the form, its documents and the certification terms.
+#include "backend/request_errors.h"
+#include "provider/provider_rules.h"
+#include "provider/qualification_dialog.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonArray>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+const QString kDocumentsPath = QStringLiteral("/provider/qualification/attachments");
+
+struct QualificationForm {
+    TextController* organization;
+    TextController* expiresAt;
+    TextController* summary;
+};
+
+QCoro::Task<> submitQualification(QPointer<HomePageState> state,
+                                  QPointer<QualificationDialog> dialog, QualificationForm form) {
+    if (!state || !dialog || dialog->isBusy())
+        co_return;
+    dialog->setBusy(true);
+    if (!dialog->agreed()) {
+        dialog->setBusy(false);
+        dialog->setError(QStringLiteral("请阅读并勾选同意账号认证服务条款"));
+        co_return;
+    }
+    QJsonObject body = state->_legalPayload(true, true);
+    body.insert(QStringLiteral("organization_name"), form.organization->text().trimmed());
+    body.insert(QStringLiteral("qualification_summary"), form.summary->text().trimmed());
+    body.insert(QStringLiteral("expires_at"), form.expiresAt->text().trimmed());
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = body;
+    try {
+        co_await state->_request(QStringLiteral("/provider/qualification"), options);
+    } catch (...) {
+        if (dialog && dialog->isVisible()) {
+            dialog->setError(dialogErrorText(errorText(std::current_exception())));
+            dialog->setBusy(false);
+        }
+        co_return;
+    }
+    if (dialog && dialog->isVisible())
+        dialog->accept();
+    try {
+        // The status card shows the new review state.
+        if (state)
+            co_await state->_loadProviderServices();
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<> HomePageState::_submitProviderQualification() {
+    auto alive = _alive();
+    QualificationForm form{
+        new TextController(_providerProfile.value(QStringLiteral("organization_name")).toString()),
+        new TextController(_providerProfile.value(QStringLiteral("expires_at")).toString()),
+        new TextController(
+            _providerProfile.value(QStringLiteral("qualification_summary")).toString())};
+    const auto release = [form] {
+        delete form.organization;
+        delete form.expiresAt;
+        delete form.summary;
+    };
+    JsonList documents;
+    std::exception_ptr failure;
+    try {
+        const QJsonValue answer = co_await _request(kDocumentsPath);
+        for (const QJsonValue& entry : answer.toArray())
+            documents.append(entry.toObject());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // No dialog without the documents it lists.
+        if (alive)
+            _showError(failure);
+        co_await _delay(std::chrono::milliseconds(300));
+        release();
+        co_return;
+    }
+    if (!alive) {
+        release();
+        co_return;
+    }
+    auto dialogRef = std::make_shared<QPointer<QualificationDialog>>();
+    QualificationDialog::Actions actions;
+    actions.readTerms = [alive] {
+        if (alive)
+            alive->_start(alive->_readLegalDocument(QStringLiteral("authentication")));
+    };
+    actions.submit = [alive, dialogRef, form] {
+        if (alive)
+            alive->_startQuietly(submitQualification(alive, *dialogRef, form));
+    };
+    auto* dialog = new QualificationDialog(form.organization, form.expiresAt, form.summary,
+                                           documents, actions, _dialogHost());
+    *dialogRef = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (*dialogRef)
+        dialog->deleteLater();
+    co_await _delay(std::chrono::milliseconds(300));
+    release();
+}
+
+} // namespace yvn
