@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -10,7 +12,7 @@ namespace yvn {
 class TextController;
 
 // "城市与服务范围": the institution's city and the cities it serves, typed by hand.
-class LocationDialog : public QDialog {
+class YVN_APP_EXPORT LocationDialog : public QDialog {
     Q_OBJECT
 public:
     LocationDialog(TextController* city, TextController* regions, std::function<void()> onSave,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QHash>
 #include <QScrollArea>
 
@@ -13,7 +15,7 @@ class WorkbenchCard;
 
 // The module "服务管理": the owner's services, one card each, with edit and listing
 // buttons. Built once; rows are kept by service id and updated in place.
-class ProviderServicesView : public QScrollArea {
+class YVN_APP_EXPORT ProviderServicesView : public QScrollArea {
     Q_OBJECT
 public:
     explicit ProviderServicesView(HomePageState& state, QWidget* parent = nullptr);

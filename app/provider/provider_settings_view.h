@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include "provider/account_entries.h"
 
 #include <QScrollArea>
@@ -11,7 +13,7 @@ class WorkbenchCard;
 
 // The module "机构设置": staff, institution records (privacy requests, reports,
 // qualification review and location) and the account and security entries.
-class ProviderSettingsView : public QScrollArea {
+class YVN_APP_EXPORT ProviderSettingsView : public QScrollArea {
     Q_OBJECT
 public:
     ProviderSettingsView(HomePageState& state, AccountEntries entries, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <QJsonObject>
 #include <QList>
@@ -17,7 +19,7 @@ class TextController;
 // "机构入驻资料": organisation name, validity date, description, the certification terms,
 // the uploaded documents and "提交审核". The dialog keeps its own agreed flag, busy flag,
 // error line and document list; the owner runs the requests.
-class QualificationDialog : public QDialog {
+class YVN_APP_EXPORT QualificationDialog : public QDialog {
     Q_OBJECT
 public:
     struct Actions {

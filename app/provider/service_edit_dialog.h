@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -12,7 +14,7 @@ class TextController;
 // "新增服务" / "编辑服务": name, description and category of one service. "保存" asks the
 // owner to save; while that runs the buttons are off, so a second press cannot send a
 // second service.
-class ServiceEditDialog : public QDialog {
+class YVN_APP_EXPORT ServiceEditDialog : public QDialog {
     Q_OBJECT
 public:
     ServiceEditDialog(bool adding, TextController* title, TextController* description,

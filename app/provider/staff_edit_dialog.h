@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <functional>
 
@@ -11,7 +13,7 @@ class TextController;
 
 // "新增客服" (account name, name and temporary password) or "重置客服密码" (the temporary
 // password only). "保存" asks the owner to send it; the buttons rest while that runs.
-class StaffEditDialog : public QDialog {
+class YVN_APP_EXPORT StaffEditDialog : public QDialog {
     Q_OBJECT
 public:
     StaffEditDialog(bool adding, TextController* username, TextController* displayName,

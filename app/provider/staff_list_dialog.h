@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QJsonObject>
@@ -15,7 +17,7 @@ class WorkbenchCard;
 
 // "客服人员": the institution's staff accounts with reset and enable/disable per row, and
 // "新增客服". The list lives only in this dialog; the owner hands in each new answer.
-class StaffListDialog : public QDialog {
+class YVN_APP_EXPORT StaffListDialog : public QDialog {
     Q_OBJECT
 public:
     struct Actions {

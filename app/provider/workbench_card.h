@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include "provider/provider_icons.h"
 
 #include <QFrame>
@@ -13,7 +15,7 @@ namespace yvn {
 
 // A row card of the workbench: an optional icon, a title, a subtitle and, at the end, an
 // optional trailing arrow. When tappable, a click or Space/Enter on it emits `activated`.
-class WorkbenchCard : public QFrame {
+class YVN_APP_EXPORT WorkbenchCard : public QFrame {
     Q_OBJECT
 public:
     WorkbenchCard(const QString& objectName, std::optional<WorkbenchIcon> icon, bool tappable,
