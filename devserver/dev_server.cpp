@@ -130,6 +130,7 @@ bool DevServer::start(QString* error) {
         context.db.migrate();
         if (context.config.seedDemoData)
             seedDemoData(context);
+        approvePendingReviews(context);
         pruneExpired();
     } catch (const std::exception& e) {
         return fail(QStringLiteral("cannot prepare database: %1").arg(QString::fromUtf8(e.what())));

@@ -18,6 +18,8 @@ void registerLocationRoutes(Router& router, ServerContext& context); // /locatio
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
 // The institution owner's services, profile, location and qualification.
 void registerProviderSettingsRoutes(Router& router, ServerContext& context);
+// With --approve-all, stands in for the operator: approves what waits for review.
+void approvePendingReviews(const ServerContext& context);
 void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
 
 } // namespace yvn::dev

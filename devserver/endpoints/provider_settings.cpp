@@ -131,6 +131,7 @@ Reply addService(const ServerContext& context, const ApiRequest& request) {
                        " review_status, created_at, updated_at)"
                        " VALUES(?, ?, ?, ?, ?, 'pending', ?, ?)"),
         {provider, content.title, content.description, content.category, int(active), now, now});
+    approvePendingReviews(context);
     qCInfo(lcProvider) << "institution" << provider << "added service" << id;
     return Reply(serviceRecord(context, id), 201);
 }
@@ -175,6 +176,7 @@ Reply changeService(const ServerContext& context, const ApiRequest& request) {
             {int(*active), now, id});
     }
     transaction.commit();
+    approvePendingReviews(context);
     return Reply(serviceRecord(context, id));
 }
 
@@ -362,11 +364,21 @@ Reply submitQualification(const ServerContext& context, const ApiRequest& reques
                        " VALUES(?, 'qualification', 1, 1, ?, ?)"),
         {provider, QString::fromUtf8(QJsonDocument(digests).toJson(QJsonDocument::Compact)), now});
     transaction.commit();
+    approvePendingReviews(context);
     qCInfo(lcProvider) << "institution" << provider << "submitted its qualification";
     return okReply();
 }
 
 } // namespace
+
+void approvePendingReviews(const ServerContext& context) {
+    if (!context.config.approveAll)
+        return;
+    context.db.run(QStringLiteral("UPDATE services SET review_status = 'approved'"
+                                  " WHERE review_status = 'pending'"));
+    context.db.run(QStringLiteral("UPDATE providers SET qualification_status = 'approved',"
+                                  " review_note = '' WHERE qualification_status = 'pending'"));
+}
 
 void registerProviderSettingsRoutes(Router& router, ServerContext& context) {
     const auto owner = [] { return RouteOptions::loggedIn({QStringLiteral("provider")}); };

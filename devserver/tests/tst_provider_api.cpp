@@ -329,6 +329,33 @@ private slots:
         QCOMPARE(profile.value(QStringLiteral("expires_at")).toString(), QString());
     }
 
+    void approveAllStandsInForTheReview() {
+        m_server =
+            std::make_unique<TestServer>([](DevServerConfig& config) { config.approveAll = true; });
+        QVERIFY(m_server->start());
+        m_owner = m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword);
+        const qint64 id = addService(QStringLiteral("审计服务"));
+        QCOMPARE(findById(api().get(QStringLiteral("/provider/services"), m_owner).array(), id)
+                     .value(QStringLiteral("review_status"))
+                     .toString(),
+                 QStringLiteral("approved"));
+        QJsonObject body = m_server->consentBody();
+        body.insert(QStringLiteral("organization_name"), QStringLiteral("云帆"));
+        QCOMPARE(api().post(QStringLiteral("/provider/qualification"), body, m_owner).status, 200);
+        QCOMPARE(api()
+                     .get(QStringLiteral("/provider/profile"), m_owner)
+                     .object()
+                     .value(QStringLiteral("qualification_status"))
+                     .toString(),
+                 QStringLiteral("approved"));
+        // The approved, listed service of an approved institution is public.
+        bool listed = false;
+        for (const QJsonValue& service :
+             api().get(QStringLiteral("/services?provider=vendor_demo&limit=200")).array())
+            listed = listed || service[QStringLiteral("id")].toInteger() == id;
+        QVERIFY(listed);
+    }
+
     void staffAccountsLife() {
         const ApiResponse shortPassword =
             api().post(QStringLiteral("/provider/staff"),
