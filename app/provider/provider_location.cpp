@@ -19,9 +19,10 @@ QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialo
     options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
                                {QStringLiteral("service_regions"),
                                 QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
+    const QString path = QStringLiteral("/provider/location");
     dialog->setBusy(true);
     try {
-        co_await state->_request(QStringLiteral("/provider/location"), options);
+        co_await state->_request(path, options);
     } catch (...) {
         if (state)
             state->_showError(std::current_exception());

@@ -36,8 +36,9 @@ QCoro::Task<> submitQualification(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = body;
+    const QString path = QStringLiteral("/provider/qualification");
     try {
-        co_await state->_request(QStringLiteral("/provider/qualification"), options);
+        co_await state->_request(path, options);
     } catch (...) {
         if (dialog && dialog->isVisible()) {
             dialog->setError(dialogErrorText(errorText(std::current_exception())));
