@@ -29,18 +29,6 @@ QString serviceRegionsText(const QJsonValue& regions) {
     return names.join(QStringLiteral("、"));
 }
 
-bool isStaffMember(const std::optional<QJsonObject>& user) {
-    if (!user)
-        return false;
-    const QJsonValue owner = user->value(QStringLiteral("institution_owner_id"));
-    return !owner.isUndefined() && !owner.isNull();
-}
-
-bool isInstitutionOwner(const std::optional<QJsonObject>& user) {
-    return user && user->value(QStringLiteral("role")) == QJsonValue(QStringLiteral("provider")) &&
-           !isStaffMember(user);
-}
-
 bool serviceListed(const QJsonObject& service) {
     return service.value(QStringLiteral("active")) == QJsonValue(true);
 }

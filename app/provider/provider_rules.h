@@ -17,10 +17,6 @@ YVN_APP_EXPORT QStringList splitServiceRegions(const QString& text);
 // joined with "、"; anything else is empty.
 YVN_APP_EXPORT QString serviceRegionsText(const QJsonValue& regions);
 
-// Who the signed-in user is on the workbench side.
-YVN_APP_EXPORT bool isInstitutionOwner(const std::optional<QJsonObject>& user);
-YVN_APP_EXPORT bool isStaffMember(const std::optional<QJsonObject>& user);
-
 // A service is listed only when `active` is the JSON value true.
 YVN_APP_EXPORT bool serviceListed(const QJsonObject& service);
 // A staff member is enabled only when `active` is the number 1.

@@ -1,5 +1,6 @@
 // The institution's own services and profile: loading, listing toggle, add and edit.
 #include "backend/request_errors.h"
+#include "chat/chat_rules.h"
 #include "provider/provider_rules.h"
 #include "provider/service_edit_dialog.h"
 #include "shell/home_page_state.h"

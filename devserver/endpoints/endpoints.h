@@ -16,6 +16,11 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+void registerConversationRoutes(Router& router, ServerContext& context); // /conversations
+// Messages, hiding, and the realtime "sync" frame.
+void registerMessageRoutes(Router& router, ServerContext& context);
+void registerChatModerationRoutes(Router& router, ServerContext& context); // reports, blocks
+void registerAttachmentRoutes(Router& router, ServerContext& context);     // chat attachments
 // The institution owner's services, profile, location and qualification.
 void registerProviderSettingsRoutes(Router& router, ServerContext& context);
 // With --approve-all, stands in for the operator: approves what waits for review.

@@ -54,18 +54,6 @@ private slots:
         QCOMPARE(serviceRegionsText(stored), shown);
     }
 
-    void tellsUsersApart() {
-        const auto user = [](QJsonObject record) { return std::optional<QJsonObject>(record); };
-        QVERIFY(isInstitutionOwner(user({{"role", "provider"}})));
-        QVERIFY(isInstitutionOwner(
-            user({{"role", "provider"}, {"institution_owner_id", QJsonValue()}})));
-        QVERIFY(!isInstitutionOwner(user({{"role", "provider"}, {"institution_owner_id", 7}})));
-        QVERIFY(isStaffMember(user({{"role", "provider"}, {"institution_owner_id", 7}})));
-        QVERIFY(!isInstitutionOwner(user({{"role", "customer"}})));
-        QVERIFY(!isStaffMember(user({{"role", "customer"}})));
-        QVERIFY(!isInstitutionOwner(std::nullopt));
-    }
-
     void readsActiveFlags() {
         QVERIFY(serviceListed({{"active", true}}));
         for (const QJsonValue& other : {QJsonValue(false), QJsonValue(1), QJsonValue("true")})
