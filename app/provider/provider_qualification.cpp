@@ -1,5 +1,6 @@
 // The qualification submission: the form, its documents and the certification terms.
 #include "backend/request_errors.h"
+#include "platform/platform.h"
 #include "provider/provider_rules.h"
 #include "provider/qualification_dialog.h"
 #include "shell/home_page_state.h"
@@ -18,6 +19,43 @@ struct QualificationForm {
     TextController* expiresAt;
     TextController* summary;
 };
+
+// Sends one document through `upload` (path, local file, kind) and lists it in the dialog.
+using DocumentUpload = std::function<QCoro::Task<QJsonObject>(QString, QString, QString)>;
+
+QCoro::Task<> uploadDocument(QPointer<HomePageState> state, QPointer<QualificationDialog> dialog,
+                             DocumentUpload upload) {
+    if (!state || !dialog || dialog->isBusy())
+        co_return;
+    const QString title = QStringLiteral("上传入驻资料");
+    const QStringList filters = {
+        QStringLiteral("入驻资料 (*.png *.jpg *.jpeg *.pdf *.txt *.docx *.xlsx)")};
+    std::optional<QString> chosen;
+    try {
+        chosen = co_await Platform::instance().dialogs().openFile(title, filters);
+    } catch (...) {
+        if (dialog)
+            dialog->setError(dialogErrorText(errorText(std::current_exception())));
+        co_return;
+    }
+    if (!chosen || !state || !dialog || !dialog->isVisible())
+        co_return;
+    dialog->setBusy(true);
+    const QString path = kDocumentsPath;
+    const QString kind = QStringLiteral("file");
+    try {
+        const QJsonObject document = co_await upload(path, *chosen, kind);
+        if (dialog && dialog->isVisible()) {
+            dialog->addDocument(document);
+            dialog->setError(QString());
+        }
+    } catch (...) {
+        if (dialog && dialog->isVisible())
+            dialog->setError(dialogErrorText(errorText(std::current_exception())));
+    }
+    if (dialog && dialog->isVisible())
+        dialog->setBusy(false);
+}
 
 QCoro::Task<> submitQualification(QPointer<HomePageState> state,
                                   QPointer<QualificationDialog> dialog, QualificationForm form) {
@@ -98,6 +136,17 @@ QCoro::Task<> HomePageState::_submitProviderQualification() {
     actions.readTerms = [alive] {
         if (alive)
             alive->_start(alive->_readLegalDocument(QStringLiteral("authentication")));
+    };
+    actions.upload = [alive, dialogRef] {
+        if (!alive)
+            return;
+        DocumentUpload upload = [alive](QString path, QString file,
+                                        QString kind) -> QCoro::Task<QJsonObject> {
+            if (!alive)
+                throw PlainError(QStringLiteral("页面已关闭"));
+            return alive->_uploadFile(std::move(path), std::move(file), std::move(kind));
+        };
+        alive->_startQuietly(uploadDocument(alive, *dialogRef, std::move(upload)));
     };
     actions.submit = [alive, dialogRef, form] {
         if (alive)

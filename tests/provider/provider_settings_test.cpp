@@ -1,6 +1,7 @@
 // The institution workbench against a scripted loopback backend: loading the own services
 // and profile, the services module with its edit dialog and listing button, the settings
 // module's review and location cards, the location dialog and the qualification dialog.
+#include "platform/platform.h"
 #include "provider/location_dialog.h"
 #include "provider/provider_services_view.h"
 #include "provider/provider_settings_view.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace yvn;
@@ -34,6 +36,29 @@ const QJsonArray kTwoServices{QJsonObject{{"id", 11},
                                           {"category", QStringLiteral("知识产权")},
                                           {"active", false},
                                           {"review_status", "pending"}}};
+
+// The file open dialog as the user answers it: the next chosen path, or none (cancelled).
+class ChosenFile : public FileDialogs {
+public:
+    std::optional<QString> next;
+    QStringList filtersSeen;
+    QCoro::Task<std::optional<QString>> openFile(QString, QStringList nameFilters) override {
+        filtersSeen = nameFilters;
+        co_return next;
+    }
+    QCoro::Task<std::optional<QString>> saveFile(QString, QString) override {
+        co_return std::nullopt;
+    }
+};
+
+QString fileOfSize(QTemporaryDir& dir, const QString& name, qint64 size) {
+    QFile file(dir.filePath(name));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.resize(size);
+        file.close();
+    }
+    return file.fileName();
+}
 
 } // namespace
 
@@ -351,6 +376,65 @@ private slots:
         QTRY_VERIFY(run->done);
         QVERIFY(!openDialog<QualificationDialog>());
         QCOMPARE(f.backend.countOf("/api/provider/profile"), profileLoads + 1);
+    }
+
+    void qualificationUploadsDocumentsUpToEightMegabytes() {
+        WorkbenchFixture f;
+        QVERIFY(f.state);
+        auto chooser = std::make_shared<ChosenFile>();
+        Platform::instance().fileDialogs = chooser;
+        QTemporaryDir dir;
+        f.backend.on("GET", "/api/provider/qualification/attachments", Reply::json(QJsonArray{}));
+        f.backend.on(
+            "POST", "/api/provider/qualification/attachments", [](const RecordedRequest& request) {
+                const QJsonObject body = request.json();
+                return Reply::json(
+                    QJsonObject{{"id", 1},
+                                {"filename", body.value("filename")},
+                                {"size", QByteArray::fromBase64(
+                                             body.value("content_base64").toString().toLatin1())
+                                             .size()}},
+                    201);
+            });
+        auto run = start(f.state->_submitProviderQualification());
+        QualificationDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<QualificationDialog>()));
+        auto* upload = child<QPushButton>(dialog, "qualificationUploadButton");
+        auto* error = child<QLabel>(dialog, "qualificationError");
+
+        // Choosing nothing changes nothing.
+        QVERIFY(click(upload));
+        QTRY_VERIFY(!chooser->filtersSeen.isEmpty());
+        QCOMPARE(
+            chooser->filtersSeen,
+            QStringList{QStringLiteral("入驻资料 (*.png *.jpg *.jpeg *.pdf *.txt *.docx *.xlsx)")});
+        QTest::qWait(50);
+        QCOMPARE(f.backend.countOf("/api/provider/qualification/attachments"), 1);
+        QCOMPARE(dialog->documentCount(), 0);
+
+        // One byte over the limit is refused before anything is sent.
+        chooser->next = fileOfSize(dir, QStringLiteral("big.pdf"), 8388609);
+        QVERIFY(click(upload));
+        QTRY_COMPARE(error->text(), QStringLiteral("单个文件不能超过8MB"));
+        QVERIFY(upload->isEnabled());
+        QCOMPARE(f.backend.countOf("/api/provider/qualification/attachments"), 1);
+
+        // Exactly 8 MiB goes, and the document joins the list.
+        chooser->next = fileOfSize(dir, QStringLiteral("licence.pdf"), 8388608);
+        QVERIFY(click(upload));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->documentCount(), 1, 20000);
+        QCOMPARE(child<QLabel>(dialog, "qualificationDocumentName")->text(),
+                 QStringLiteral("licence.pdf"));
+        const QJsonObject sent =
+            posted(f.backend, "/api/provider/qualification/attachments").first();
+        QCOMPARE(sent.value("kind").toString(), QStringLiteral("file"));
+        QCOMPARE(sent.value("filename").toString(), QStringLiteral("licence.pdf"));
+        QCOMPARE(QByteArray::fromBase64(sent.value("content_base64").toString().toLatin1()).size(),
+                 8388608);
+        QVERIFY(!error->isVisible());
+        QTRY_VERIFY(upload->isEnabled());
+        dialog->reject();
+        QTRY_VERIFY(run->done);
     }
 
     void qualificationOpensNotWithoutItsDocuments() {
