@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -353,7 +354,10 @@ signals:
     void peerMessageArrived(const QJsonObject& message);
 
 private:
+    friend class OpenPageClaim;
     bool m_refreshPending = false;
+    // The kinds of page being fetched or shown (see OpenPageClaim).
+    QStringList m_openPages;
 };
 
 } // namespace yvn
