@@ -8,6 +8,7 @@
 #include "request_size_guard.h"
 #include "router.h"
 #include "server_context.h"
+#include "trade_demo_data.h"
 
 #include <QElapsedTimer>
 #include <QHttpServer>
@@ -123,11 +124,17 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerQuoteRoutes(*m_router, context);
+    registerOrderRoutes(*m_router, context);
+    registerAssignmentRoutes(*m_router, context);
+    registerProviderServicesInterimRoutes(*m_router, context);
 
     try {
         context.db.migrate();
-        if (context.config.seedDemoData)
+        if (context.config.seedDemoData) {
             seedDemoData(context);
+            seedTradeDemoData(context);
+        }
         pruneExpired();
     } catch (const std::exception& e) {
         return fail(QStringLiteral("cannot prepare database: %1").arg(QString::fromUtf8(e.what())));

@@ -150,7 +150,9 @@ QCoro::Task<> HomePageState::_loadSessionLists() {
     co_await _loadContent();
     if (!alive)
         co_return;
-    // The orders (_loadOrders) load here.
+    co_await _loadOrders();
+    if (!alive)
+        co_return;
     // The conversations (_loadConversations) load here.
     // An institution owner's own services and profile (_loadProviderServices) load here.
     Q_UNUSED(provider);

@@ -94,7 +94,9 @@ void HomePageState::_selectNav(int index, bool transactions) {
         // The conversation list load joins here.
         break;
     case 4:
-        // The quotes, orders and institution services loads join here.
+        _startQuietly(_loadQuotes());
+        _startQuietly(_loadOrders());
+        // The institution services load (_loadProviderServices) joins here.
         break;
     default:
         break;
