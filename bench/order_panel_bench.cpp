@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
                 empty.append);
     std::printf("order panel, 5,000 orders: build %8.2f ms, append 20 %8.2f ms\n", full.build,
                 full.append);
-    std::printf("ratio (5,000 / empty):     build %8.1fx, append %8.1fx\n",
+    std::printf("ratio (full / empty):        build %8.1fx, append %8.1fx\n",
                 full.build / empty.build, full.append / empty.append);
     return 0;
 }

@@ -128,12 +128,17 @@ bool DevServer::start(QString* error) {
     registerOrderRoutes(*m_router, context);
     registerAssignmentRoutes(*m_router, context);
     registerProviderServicesInterimRoutes(*m_router, context);
+    registerConversationRoutes(*m_router, context);
+    registerMessageRoutes(*m_router, context);
+    registerChatModerationRoutes(*m_router, context);
+    registerAttachmentRoutes(*m_router, context);
 
     try {
         context.db.migrate();
         if (context.config.seedDemoData) {
             seedDemoData(context);
-            seedTradeDemoData(context);
+            if (context.config.seedTradeDemo)
+                seedTradeDemoData(context);
         }
         pruneExpired();
     } catch (const std::exception& e) {

@@ -1,3 +1,5 @@
+// The five-second poll: the fallback that keeps the open conversation and the lists current
+// whether or not the realtime channel is open.
 #include "backend/request_errors.h"
 #include "shell/home_page_state.h"
 
@@ -19,18 +21,73 @@ QCoro::Task<> HomePageState::_poll() {
         co_return;
     }
     _polling = true;
-    // The per-session lists are refreshed here as their loaders join the program.
-    // (Steps 1 and 2, the conversations and the open conversation's messages, join here.)
-    const bool conversationOpen = _activeConversation.has_value();
-    // A refresh replaces the list with its first page, so it waits while the user has loaded
-    // more than that, quotes as well as orders.
-    if ((conversationOpen || _navIndex == 4) && !_quotesLoading && _quotes.size() <= kPollPage)
-        co_await _loadQuotes();
-    if (alive && _token && _navIndex == 4 && !_activeConversation && _ordersPage <= 1 &&
-        !_ordersLoading)
-        co_await _loadOrders();
-    if (alive)
-        _polling = false;
+    const int generation = _sessionGeneration;
+    std::exception_ptr failure;
+    try {
+        if (_activeConversation) {
+            const qint64 conversationId =
+                _activeConversation->value(QStringLiteral("id")).toInteger();
+            const QString path = QStringLiteral("/conversations/%1/messages?after=%2")
+                                     .arg(conversationId)
+                                     .arg(_messagesCursor);
+            try {
+                const QJsonValue answer = co_await _request(path);
+                if (!alive)
+                    co_return;
+                if (_sessionGeneration == generation && _activeConversation &&
+                    _activeConversation->value(QStringLiteral("id")).toInteger() ==
+                        conversationId) {
+                    JsonList received;
+                    for (const QJsonValue& entry : answer.toArray()) {
+                        if (entry.isObject())
+                            received.append(entry.toObject());
+                    }
+                    _appendMessages(received, true);
+                }
+            } catch (const SessionHttpException& e) {
+                // Only an expired token ends the pass here: a refusal of this one chat (its
+                // assignment revoked, say) must not stop the list from refreshing.
+                if (e.status() == 401)
+                    throw;
+            }
+            if (!alive)
+                co_return;
+        }
+        co_await _loadConversations();
+        if (!alive)
+            co_return;
+        // A refresh replaces a list with its first page, so it waits while the user has
+        // loaded more than that, quotes as well as orders.
+        if ((_activeConversation || _navIndex == 4) && !_quotesLoading &&
+            _quotes.size() <= kPollPage)
+            co_await _loadQuotes();
+        if (!alive)
+            co_return;
+        if (_navIndex == 4 && !_activeConversation && _ordersPage <= 1 && !_ordersLoading)
+            co_await _loadOrders();
+        if (!alive)
+            co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        const int status = httpStatusOf(failure);
+        if (status == 401) {
+            if (_sessionGeneration == generation) {
+                co_await _logout();
+                if (!alive)
+                    co_return;
+                _update([&] { _loginNotice = QStringLiteral("登录已过期，请重新登录。"); });
+            }
+        } else if (status == 0 && !isSuperseded(failure) && _sessionGeneration == generation) {
+            const QString unreachable = QStringLiteral("后台暂不可达，消息会在恢复连接后重试");
+            if (_connectionStatus != unreachable)
+                _update([&] { _connectionStatus = unreachable; });
+        }
+    }
+    _polling = false;
 }
 
 } // namespace yvn

@@ -21,5 +21,10 @@ void registerOrderRoutes(Router& router, ServerContext& context);    // /orders,
 void registerAssignmentRoutes(Router& router, ServerContext& context); // /provider/assignments
 // GET /provider/services until the workbench's routes replace it.
 void registerProviderServicesInterimRoutes(Router& router, ServerContext& context);
+void registerConversationRoutes(Router& router, ServerContext& context); // /conversations
+// Messages, hiding, and the realtime "sync" frame.
+void registerMessageRoutes(Router& router, ServerContext& context);
+void registerChatModerationRoutes(Router& router, ServerContext& context); // reports, blocks
+void registerAttachmentRoutes(Router& router, ServerContext& context);     // chat attachments
 
 } // namespace yvn::dev

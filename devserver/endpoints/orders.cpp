@@ -196,13 +196,6 @@ void registerOrderRoutes(Router& router, ServerContext& context) {
                 [&context](const ApiRequest& request) { return requestOnOrder(context, request); });
     router.post(QStringLiteral("/orders/{id}/decision"), RouteOptions::loggedIn(),
                 [&context](const ApiRequest& request) { return decideOnOrder(context, request); });
-    // Message reports join this route on their own branch; here only order complaints.
-    router.post(QStringLiteral("/reports"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) {
-                    if (!request.jsonObject().contains(QStringLiteral("order_id")))
-                        refuse::badRequest(QStringLiteral("请说明投诉的订单。"));
-                    return orderComplaint(context, request);
-                });
 }
 
 } // namespace yvn::dev

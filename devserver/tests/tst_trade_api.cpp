@@ -457,8 +457,6 @@ private slots:
         QCOMPARE(complain(m_other, m_ownerId).status, 404);
         QCOMPARE(complain(m_customer, m_ownerId).status, 201);
         QCOMPARE(complain(m_owner, m_customerId).status, 201);
-        QCOMPARE(api().post(QStringLiteral("/reports"), {{"message_id", 1}}, m_customer).status,
-                 400);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM reports WHERE order_id = ?"), {id}),
                  2);
     }

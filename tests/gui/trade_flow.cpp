@@ -179,18 +179,22 @@ private slots:
         HomePageState& provider = *institution->homePage()->state();
         HomePageState& buyer = *customer->homePage()->state();
 
-        // The institution's workbench lists the demo quotes of its conversation with the
-        // customer; the chat opens that conversation.
+        // The institution opens its conversation with the customer and, from the chat page,
+        // "报价与确认".
         TransactionsView* providerView = openTransactions(*institution);
         QVERIFY(providerView);
-        QTRY_VERIFY_WITH_TIMEOUT(!provider._quotes.isEmpty(), 10000);
-        const QJsonObject demoQuote = provider._quotes.first();
-        provider._activeConversation =
-            QJsonObject{{"id", demoQuote.value("conversation_id")},
-                        {"peer_user_id", demoQuote.value("customer_id")}};
-        provider._start(provider._showQuotesSheet());
+        QVERIFY(click(visibleChild<QAbstractButton>(institution.get(), "navMessages")));
+        QWidget* conversation = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (conversation = visibleChild<QWidget>(institution.get(), "conversationCard")), 10000);
+        QVERIFY(click(conversation));
+        QPushButton* quotesButton = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (quotesButton = visibleChild<QPushButton>(institution.get(), "quotesButton")), 10000);
+        QVERIFY(provider._activeConversation.has_value());
+        QVERIFY(click(quotesButton));
         QuotesSheetDialog* sheet = nullptr;
-        QTRY_VERIFY((sheet = shownDialog<QuotesSheetDialog>()));
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = shownDialog<QuotesSheetDialog>()), 10000);
         auto* sheetPanel = sheet->findChild<QuotePanel*>();
         QVERIFY(click(sheetPanel->findChild<QPushButton*>("quoteCreateButton")));
 
@@ -222,7 +226,8 @@ private slots:
             QStringLiteral("机构已确认"), 10000);
         QVERIFY(click(sheet->findChild<QPushButton*>("quotesSheetCloseButton")));
         QTRY_VERIFY(!shownDialog<QuotesSheetDialog>());
-        provider._activeConversation.reset();
+        // Back to the workbench, where the orders are.
+        QVERIFY(openTransactions(*institution) == providerView);
 
         // The customer finds it on "我的" and confirms too.
         TransactionsView* buyerView = openTransactions(*customer);

@@ -310,6 +310,37 @@ private slots:
         QCOMPARE(body("/api/provider/assignments"),
                  (QJsonObject{{"kind", "order"}, {"object_id", 2}, {"staff_id", 0}}));
     }
+
+    void theConversationListHandsAConversationToStaff() {
+        TradeFixture f;
+        f.backend.on("GET", "/api/provider/staff",
+                     Reply::json(QJsonObject{
+                         {"items", QJsonArray{QJsonObject{{"id", 31},
+                                                          {"display_name", QStringLiteral("小林")},
+                                                          {"active", 1}}}}}));
+        f.backend.on("POST", "/api/provider/assignments", Reply::json(QJsonObject{}));
+        f.backend.on("GET", "/api/conversations",
+                     Reply::json(QJsonArray{QJsonObject{{"id", 3},
+                                                        {"peer_name", QStringLiteral("演示客户")},
+                                                        {"peer_user_id", 10},
+                                                        {"unread_count", 0}}}));
+        QVERIFY(f.begin(Who::Owner, 20));
+        auto loaded = start(f.state->_loadConversations());
+        QTRY_VERIFY(loaded->done);
+        std::unique_ptr<QWidget> page(f.state->_conversationsPage());
+        page->resize(800, 600);
+        page->show();
+        QToolButton* assign = nullptr;
+        QTRY_VERIFY((assign = page->findChild<QToolButton*>("assignStaffButton")) &&
+                    assign->isVisible());
+        QVERIFY(click(assign));
+        StaffChoiceDialog* choice = nullptr;
+        QTRY_VERIFY((choice = openDialog<StaffChoiceDialog>()));
+        QVERIFY(click(choice->findChild<QPushButton*>("staffOption")));
+        QTRY_COMPARE(f.backend.countOf("/api/provider/assignments"), 1);
+        QCOMPARE(f.backend.requestsTo("/api/provider/assignments").first().json(),
+                 (QJsonObject{{"kind", "conversation"}, {"object_id", 3}, {"staff_id", 31}}));
+    }
 };
 
 QTEST_MAIN(TradeOrdersTest)
