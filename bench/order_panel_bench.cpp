@@ -99,13 +99,15 @@ Figures measure(int count, int rounds) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestPlatform platform;
+    // The list size from the command line (default 5,000).
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     const Figures empty = measure(0, 5);
-    const Figures full = measure(5000, 3);
-    std::printf("order panel, empty:        build %8.2f ms, append 20 %8.2f ms\n", empty.build,
+    const Figures full = measure(count, 1);
+    std::printf("order panel, empty:        build %9.2f ms, append 20 %9.2f ms\n", empty.build,
                 empty.append);
-    std::printf("order panel, 5,000 orders: build %8.2f ms, append 20 %8.2f ms\n", full.build,
+    std::printf("order panel, %5d orders: build %9.2f ms, append 20 %9.2f ms\n", count, full.build,
                 full.append);
-    std::printf("ratio (full / empty):        build %8.1fx, append %8.1fx\n",
+    std::printf("ratio (full / empty):      build %9.1fx, append %9.1fx\n",
                 full.build / empty.build, full.append / empty.append);
     return 0;
 }

@@ -147,8 +147,18 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
 }
 
 void OrderCard::setOrder(const QJsonObject& order, Context context) {
-    m_order = order;
+    // Every refresh of the panel passes every card; one whose order and view are unchanged
+    // only takes the fresh callbacks.
+    const bool unchanged =
+        m_filled && m_order == order && m_context.providerView == context.providerView &&
+        m_context.canAct == context.canAct && m_context.currentUserId == context.currentUserId &&
+        bool(m_context.onAssignStaff) == bool(context.onAssignStaff) &&
+        bool(m_context.onReport) == bool(context.onReport);
     m_context = std::move(context);
+    if (unchanged)
+        return;
+    m_filled = true;
+    m_order = order;
     const QJsonObject service = order.value(QStringLiteral("service")).toObject();
     const QJsonObject customer = order.value(QStringLiteral("customer")).toObject();
     const QString status = order.value(QStringLiteral("status")).toString();

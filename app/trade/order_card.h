@@ -46,6 +46,7 @@ private:
 
     QJsonObject m_order;
     Context m_context;
+    bool m_filled = false;
     QString m_mainTarget;
     QLabel* m_party;
     QLabel* m_status;
