@@ -1,6 +1,7 @@
 // Cost of the chat's message list: opening a conversation of 10,000 messages against an
 // empty one, and appending one message to a list of 10,000 and of 100,000. Prints medians.
 #include "chat/chat_view.h"
+#include "chat/message_list_view.h"
 #include "shell/home_page_state.h"
 #include "test_platform.h"
 
@@ -53,6 +54,9 @@ double timeOpen(HomePageState& state, int count, int rounds) {
         view.show();
         settle(view);
         samples.push_back(clock.nsecsElapsed());
+        if (r == 0)
+            std::printf("rows built on opening %d messages: %d\n", count,
+                        int(view.messageList()->rows().size()));
     }
     return median(samples);
 }

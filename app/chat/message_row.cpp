@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,9 +50,9 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
 
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
+    // Colours and type sizes come from the list's one style sheet (messageListStyle):
+    // a style sheet per bubble would cost more than the rest of the row.
     m_sender = plainLabel(QStringLiteral("messageSender"), m_bubble);
-    m_sender->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11pt;").arg(theme::kMutedText.name()));
     m_menuButton = new QToolButton(m_bubble);
     m_menuButton->setObjectName(QStringLiteral("messageMenuButton"));
     m_menuButton->setText(QStringLiteral("⋯"));
@@ -65,12 +66,32 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
     m_bubbleColumn->addLayout(top);
 
     m_footer = plainLabel(QStringLiteral("messageFooter"), m_bubble);
-    m_footer->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 10pt;").arg(theme::kMutedText.name()));
     m_bubbleColumn->addWidget(m_footer);
+}
 
-    m_menu = new QMenu(this);
-    m_menu->setObjectName(QStringLiteral("messageMenu"));
+QMenu* MessageRow::menu() {
+    // Made on first use: most messages are never moderated.
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("messageMenu"));
+        QAction* hide = m_menu->addAction(QStringLiteral("仅从本设备隐藏"));
+        hide->setObjectName(QStringLiteral("hideMessageAction"));
+        connect(hide, &QAction::triggered, this, [this] { m_moderate(m_message, "hide"); });
+        m_report = m_menu->addAction(QStringLiteral("举报消息"));
+        m_report->setObjectName(QStringLiteral("reportMessageAction"));
+        connect(m_report, &QAction::triggered, this, [this] { m_moderate(m_message, "report"); });
+    }
+    // Only others' messages can be reported.
+    m_report->setVisible(!m_own);
+    return m_menu;
+}
+
+QString MessageRow::styleSheet() {
+    return QStringLiteral("#messageBubble { background: #FFFFFF; border-radius: 12px; }"
+                          "#messageBubble[own=\"true\"] { background: %1; }"
+                          "QLabel#messageSender { color: %2; font-size: 11pt; }"
+                          "QLabel#messageFooter { color: %2; font-size: 10pt; }")
+        .arg(theme::kPrimaryContainer.name(), theme::kMutedText.name());
 }
 
 void MessageRow::setMessage(const QJsonObject& message, bool own) {
@@ -98,17 +119,10 @@ void MessageRow::setMessage(const QJsonObject& message, bool own) {
         m_line->addWidget(m_bubble);
         if (!own)
             m_line->addStretch(1);
-        m_bubble->setStyleSheet(
-            QStringLiteral("#messageBubble { background: %1; border-radius: 12px; }")
-                .arg(own ? theme::kPrimaryContainer.name() : QStringLiteral("#FFFFFF")));
-        m_menu->clear();
-        QAction* hide = m_menu->addAction(QStringLiteral("仅从本设备隐藏"));
-        hide->setObjectName(QStringLiteral("hideMessageAction"));
-        connect(hide, &QAction::triggered, this, [this] { m_moderate(m_message, "hide"); });
-        if (!own) {
-            QAction* report = m_menu->addAction(QStringLiteral("举报消息"));
-            report->setObjectName(QStringLiteral("reportMessageAction"));
-            connect(report, &QAction::triggered, this, [this] { m_moderate(m_message, "report"); });
+        m_bubble->setProperty("own", own);
+        if (m_bubble->isVisible()) {
+            m_bubble->style()->unpolish(m_bubble);
+            m_bubble->style()->polish(m_bubble);
         }
     }
     m_sender->setVisible(!own);
@@ -138,7 +152,7 @@ void MessageRow::setMessage(const QJsonObject& message, bool own) {
 
 void MessageRow::showMenu() {
     // popup(), not exec(): no nested event loop.
-    m_menu->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+    menu()->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
 }
 
 } // namespace yvn

@@ -8,6 +8,7 @@
 
 class QFrame;
 class QHBoxLayout;
+class QAction;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -27,7 +28,10 @@ public:
     MessageRow(HomePageState& state, Moderate moderate, QWidget* parent = nullptr);
     void setMessage(const QJsonObject& message, bool own);
     const QJsonObject& message() const { return m_message; }
-    QMenu* menu() const { return m_menu; }
+    // The "消息管理" menu, made on first use.
+    QMenu* menu();
+    // The one style sheet of the list that holds the rows.
+    static QString styleSheet();
 
 private:
     void showMenu();
@@ -43,7 +47,8 @@ private:
     QVBoxLayout* m_bubbleColumn;
     QLabel* m_sender;
     QToolButton* m_menuButton;
-    QMenu* m_menu;
+    QMenu* m_menu = nullptr;
+    QAction* m_report = nullptr;
     QWidget* m_content = nullptr;
     QLabel* m_footer;
 };

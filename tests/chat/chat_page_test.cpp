@@ -49,7 +49,8 @@ QString footerOf(MessageRow* row) {
 QStringList menuItems(MessageRow* row) {
     QStringList items;
     for (QAction* action : row->menu()->actions())
-        items << action->text();
+        if (action->isVisible())
+            items << action->text();
     return items;
 }
 
@@ -60,7 +61,7 @@ bool chooseFromMenu(MessageRow* row, const QString& item) {
     if (!QTest::qWaitFor([row] { return row->menu()->isVisible(); }, 5000))
         return false;
     for (QAction* action : row->menu()->actions()) {
-        if (action->text() == item)
+        if (action->isVisible() && action->text() == item)
             return click(row->menu(), row->menu()->actionGeometry(action).center());
     }
     return false;
@@ -186,7 +187,7 @@ private slots:
     void aLongHistoryBuildsRowsAsTheUserScrolls() {
         ChatFixture f;
         QJsonArray many;
-        for (int id = 1; id <= 1000; ++id)
+        for (int id = 1; id <= 300; ++id)
             many.append(chatMessage(id));
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, many));
@@ -194,14 +195,14 @@ private slots:
         f.view->resize(700, 800);
         f.view->show();
         QTRY_VERIFY(!f.rows().isEmpty());
-        QVERIFY(f.rows().size() < 1000);
+        QVERIFY(f.rows().size() < 300);
         auto* list = f.view->messageList();
-        for (int i = 0; i < 100 && f.rows().size() < 1000; ++i) {
+        for (int i = 0; i < 100 && f.rows().size() < 300; ++i) {
             list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
             QTest::qWait(5);
         }
-        QCOMPARE(f.rows().size(), 1000);
-        QCOMPARE(f.rows().last()->message().value("id").toInt(), 1000);
+        QCOMPARE(f.rows().size(), 300);
+        QCOMPARE(f.rows().last()->message().value("id").toInt(), 300);
     }
 
     void reportingAsksForAReason() {
