@@ -196,7 +196,10 @@ private slots:
         QuotesSheetDialog* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = shownDialog<QuotesSheetDialog>()), 10000);
         auto* sheetPanel = sheet->findChild<QuotePanel*>();
-        QVERIFY(click(sheetPanel->findChild<QPushButton*>("quoteCreateButton")));
+        // A refresh of the poll may be running: the button waits for it.
+        auto* create = sheetPanel->findChild<QPushButton*>("quoteCreateButton");
+        QTRY_VERIFY_WITH_TIMEOUT(create->isEnabled(), 10000);
+        QVERIFY(click(create));
 
         QuoteEditorDialog* editor = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((editor = shownDialog<QuoteEditorDialog>()), 10000);
