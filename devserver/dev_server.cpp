@@ -8,6 +8,7 @@
 #include "request_size_guard.h"
 #include "router.h"
 #include "server_context.h"
+#include "trade_demo_data.h"
 
 #include <QElapsedTimer>
 #include <QHttpServer>
@@ -123,6 +124,9 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerQuoteRoutes(*m_router, context);
+    registerOrderRoutes(*m_router, context);
+    registerAssignmentRoutes(*m_router, context);
     registerConversationRoutes(*m_router, context);
     registerMessageRoutes(*m_router, context);
     registerChatModerationRoutes(*m_router, context);
@@ -132,8 +136,11 @@ bool DevServer::start(QString* error) {
 
     try {
         context.db.migrate();
-        if (context.config.seedDemoData)
+        if (context.config.seedDemoData) {
             seedDemoData(context);
+            if (context.config.seedTradeDemo)
+                seedTradeDemoData(context);
+        }
         approvePendingReviews(context);
         pruneExpired();
     } catch (const std::exception& e) {

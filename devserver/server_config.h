@@ -25,6 +25,9 @@ struct DevServerConfig {
     QString databasePath;
     bool freshDatabase = false; // delete the database file before opening it
     bool seedDemoData = true;   // fill a new database with the demo data
+    // With the demo data: a conversation between demo_customer and vendor_demo with quotes and
+    // an order. Tests that count the demo customer's conversations start without it.
+    bool seedTradeDemo = true;
     // PBKDF2-HMAC-SHA256 rounds for new password hashes; stored hashes carry their own count,
     // so lowering this (tests) never locks out existing accounts.
     int passwordIterations = 150000;

@@ -158,7 +158,9 @@ QCoro::Task<> HomePageState::_loadSessionLists() {
     co_await _loadContent();
     if (!alive)
         co_return;
-    // The orders (_loadOrders) load here.
+    co_await _loadOrders();
+    if (!alive)
+        co_return;
     // A failed conversation load must not keep the owner's own lists from loading.
     try {
         co_await _loadConversations();

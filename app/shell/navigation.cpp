@@ -96,7 +96,8 @@ void HomePageState::_selectNav(int index, bool transactions) {
         _start(_loadConversations());
         break;
     case 4:
-        // The quotes and orders loads join here.
+        _startQuietly(_loadQuotes());
+        _startQuietly(_loadOrders());
         if (isProviderRole(_user) && !hasInstitutionOwner(_user))
             _start(_loadProviderServices());
         break;

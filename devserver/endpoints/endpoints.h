@@ -16,6 +16,10 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+void registerQuoteRoutes(Router& router, ServerContext& context);    // /quotes
+void registerOrderRoutes(Router& router, ServerContext& context);    // /orders, order complaints
+void registerAssignmentRoutes(Router& router, ServerContext& context); // /provider/assignments
+// GET /provider/services until the workbench's routes replace it.
 void registerConversationRoutes(Router& router, ServerContext& context); // /conversations
 // Messages, hiding, and the realtime "sync" frame.
 void registerMessageRoutes(Router& router, ServerContext& context);
