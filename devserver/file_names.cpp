@@ -10,6 +10,16 @@ namespace yvn::dev {
 namespace {
 constexpr qsizetype kMaxFileNameLength = 120;
 
+// At most the length limit, never half of a character, and no trailing dots or spaces:
+// Windows drops those, which would make two names one.
+void cutToLength(QString& name) {
+    if (name.size() > kMaxFileNameLength)
+        name.truncate(name.at(kMaxFileNameLength - 1).isHighSurrogate() ? kMaxFileNameLength - 1
+                                                                        : kMaxFileNameLength);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+}
+
 bool isReservedDeviceName(const QString& name) {
     // Windows refuses these names whatever the extension: "CON.txt" is the console too.
     static const QRegularExpression reserved(
@@ -36,15 +46,12 @@ QString safeFileName(const QString& name) {
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
         cleaned.remove(0, 1);
-    if (cleaned.size() > kMaxFileNameLength)
-        cleaned.truncate(cleaned.at(kMaxFileNameLength - 1).isHighSurrogate()
-                             ? kMaxFileNameLength - 1
-                             : kMaxFileNameLength);
-    // Windows drops trailing dots and spaces, which would make two names one.
-    while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
-        cleaned.chop(1);
-    if (isReservedDeviceName(cleaned))
+    cutToLength(cleaned);
+    if (isReservedDeviceName(cleaned)) {
+        // The mark must not take the name over the limit.
         cleaned.prepend(QLatin1Char('_'));
+        cutToLength(cleaned);
+    }
     if (cleaned.isEmpty())
         return QStringLiteral("附件");
     return cleaned;

@@ -11,6 +11,16 @@ namespace {
 
 constexpr qsizetype kMaxFileNameLength = 120;
 
+// At most the length limit, never half of a character, and no trailing dots or spaces:
+// Windows drops those, which would make two names one.
+void cutToLength(QString& name) {
+    if (name.size() > kMaxFileNameLength)
+        name.truncate(name.at(kMaxFileNameLength - 1).isHighSurrogate() ? kMaxFileNameLength - 1
+                                                                        : kMaxFileNameLength);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+}
+
 qint64 roundedUp(const QJsonValue& value, double unit) {
     if (!value.isDouble() || value.toDouble() <= 0)
         return 0;
@@ -66,19 +76,16 @@ QString safeAttachmentFileName(const QString& name) {
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
         cleaned.remove(0, 1);
-    if (cleaned.size() > kMaxFileNameLength)
-        cleaned.truncate(cleaned.at(kMaxFileNameLength - 1).isHighSurrogate()
-                             ? kMaxFileNameLength - 1
-                             : kMaxFileNameLength);
-    // Windows drops trailing dots and spaces, so "a.txt." would become another name.
-    while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
-        cleaned.chop(1);
+    cutToLength(cleaned);
     // Device names stay devices whatever the extension ("NUL.txt" is the null device).
     static const QRegularExpression reserved(
         QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³])(\\..*)?$"),
         QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(cleaned).hasMatch())
+    if (reserved.match(cleaned).hasMatch()) {
+        // The mark must not take the name over the limit.
         cleaned.prepend(QLatin1Char('_'));
+        cutToLength(cleaned);
+    }
     if (cleaned.isEmpty())
         return QStringLiteral("附件");
     return cleaned;
