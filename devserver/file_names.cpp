@@ -43,9 +43,11 @@ QString safeFileName(const QString& name) {
             continue;
         cleaned.append(c);
     }
+    // Spaces the leading dots had hidden go as well (". .name" becomes "name"), so that a
+    // reduced name reduces to itself.
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
-        cleaned.remove(0, 1);
+        cleaned = cleaned.mid(1).trimmed();
     cutToLength(cleaned);
     if (isReservedDeviceName(cleaned)) {
         // The mark must not take the name over the limit.

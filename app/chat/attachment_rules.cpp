@@ -73,9 +73,11 @@ QString safeAttachmentFileName(const QString& name) {
             continue;
         cleaned.append(c);
     }
+    // Spaces the leading dots had hidden go as well (". .name" becomes "name"), so that a
+    // reduced name reduces to itself.
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
-        cleaned.remove(0, 1);
+        cleaned = cleaned.mid(1).trimmed();
     cutToLength(cleaned);
     // Device names stay devices whatever the extension ("NUL.txt" is the null device).
     static const QRegularExpression reserved(

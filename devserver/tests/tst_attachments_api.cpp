@@ -199,6 +199,9 @@ private slots:
         QTest::newRow("device name cut at a dot")
             << QStringLiteral("NUL.") + QString(114, QLatin1Char('a')) + QStringLiteral(".bbbbbb")
             << QStringLiteral("_NUL.") + QString(114, QLatin1Char('a'));
+        // Found by fuzzing: a space behind the leading dots was left at the front.
+        QTest::newRow("space behind leading dots")
+            << QStringLiteral("...\u0001\u0001 .ned. .") << QStringLiteral("ned");
         QString emoji;
         for (int i = 0; i < 60; ++i)
             emoji += QStringLiteral("\U0001F600");
@@ -210,6 +213,7 @@ private slots:
         QFETCH(QString, sent);
         QFETCH(QString, stored);
         QCOMPARE(safeFileName(sent), stored);
+        QCOMPARE(safeFileName(stored), stored);
     }
 
     void storedNameIsTheReducedOne() {

@@ -37,6 +37,9 @@ private slots:
         QTest::newRow("device name cut at a dot")
             << "NUL." + QString(114, QLatin1Char('a')) + "." + QString(20, QLatin1Char('b'))
             << "_NUL." + QString(114, QLatin1Char('a'));
+        // Found by fuzzing: a space behind the leading dots was left at the front.
+        QTest::newRow("space behind leading dots")
+            << QStringLiteral("...\u0001\u0001 .ned. .") << "ned";
         QTest::newRow("device name cut inside a character")
             << "COM1.x" + emoji(60) << "_COM1.x" + emoji(56);
     }
@@ -46,6 +49,7 @@ private slots:
         const QString name = safeAttachmentFileName(sent);
         QCOMPARE(name, proposed);
         QVERIFY(name.size() <= 120);
+        QCOMPARE(safeAttachmentFileName(name), name);
     }
 };
 
