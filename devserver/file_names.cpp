@@ -11,12 +11,13 @@ namespace {
 constexpr qsizetype kMaxFileNameLength = 120;
 
 // At most the length limit, never half of a character, and no trailing dots or spaces:
-// Windows drops those, which would make two names one.
+// Windows drops those, which would make two names one. Other white space goes too, as the
+// cut may bare some that the trimming before it never saw.
 void cutToLength(QString& name) {
     if (name.size() > kMaxFileNameLength)
         name.truncate(name.at(kMaxFileNameLength - 1).isHighSurrogate() ? kMaxFileNameLength - 1
                                                                         : kMaxFileNameLength);
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
         name.chop(1);
 }
 

@@ -202,6 +202,9 @@ private slots:
         // Found by fuzzing: a space behind the leading dots was left at the front.
         QTest::newRow("space behind leading dots")
             << QStringLiteral("...\u0001\u0001 .ned. .") << QStringLiteral("ned");
+        QTest::newRow("white space bared by the cut")
+            << QString(119, QLatin1Char('a')) + QChar(0x2000) + QStringLiteral("bbbb")
+            << QString(119, QLatin1Char('a'));
         QString emoji;
         for (int i = 0; i < 60; ++i)
             emoji += QStringLiteral("\U0001F600");

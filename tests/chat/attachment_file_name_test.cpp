@@ -40,6 +40,9 @@ private slots:
         // Found by fuzzing: a space behind the leading dots was left at the front.
         QTest::newRow("space behind leading dots")
             << QStringLiteral("...\u0001\u0001 .ned. .") << "ned";
+        QTest::newRow("white space bared by the cut")
+            << QString(119, QLatin1Char('a')) + QChar(0x2000) + "bbbb"
+            << QString(119, QLatin1Char('a'));
         QTest::newRow("device name cut inside a character")
             << "COM1.x" + emoji(60) << "_COM1.x" + emoji(56);
     }
