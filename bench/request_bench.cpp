@@ -1,8 +1,12 @@
 // Cost of one _request GET on loopback against a bare QNetworkAccessManager GET that also
-// opens a fresh connection each time. Prints both means and their ratio.
+// opens a fresh connection each time; and the fixed cost of that fresh client per call
+// against one long-lived client that keeps nothing between calls (no cookies, every
+// connection closed and the reply aborted at the end), on a server that keeps connections
+// alive, with the number of connections each opened. Prints rows of the bench table.
 //
 // With --callgrind (run under `valgrind --tool=callgrind --instr-atstart=no`), it counts
 // the instructions of each loop separately; see bench/request_callgrind.sh.
+#include "bench_table.h"
 #include "shell/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
@@ -11,14 +15,65 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <cstdio>
 #include <qcoro/qcoronetworkreply.h>
 #include <valgrind/callgrind.h>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
+
+// Answers every GET with a small JSON body and keeps the connection open, as a production
+// server does; counts the connections it accepted.
+class KeepAliveServer : public QTcpServer {
+public:
+    KeepAliveServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    static const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: "
+                                                     "application/json\r\nContent-Length: "
+                                                     "13\r\n\r\n{\"pong\":true}";
+                    QByteArray buffer =
+                        socket->property("buffer").toByteArray() + socket->readAll();
+                    for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
+                        buffer.remove(0, end + 4);
+                        socket->write(answer);
+                    }
+                    socket->setProperty("buffer", buffer);
+                });
+            }
+        });
+    }
+    QUrl url() const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/api/ping").arg(serverPort()));
+    }
+    int connections = 0;
+};
+
+// The same call with one client kept for the program's life: nothing is carried from one
+// call to the next (no cookie is sent or stored, the reply is aborted, every connection is
+// closed), which is the rule a fresh client per call keeps by construction.
+QCoro::Task<> longLivedGet(QNetworkAccessManager* client, QUrl url) {
+    QNetworkRequest request(url);
+    request.setRawHeader("content-type", "application/json; charset=utf-8");
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply* reply = client->get(request);
+    co_await qCoro(reply).waitForFinished();
+    const QByteArray body = reply->readAll();
+    Q_UNUSED(body);
+    reply->abort();
+    delete reply;
+    client->clearConnectionCache();
+}
 
 QCoro::Task<> bareGet(QUrl url) {
     QNetworkAccessManager client;
@@ -86,8 +141,37 @@ int main(int argc, char** argv) {
     }
     const double bareUs = bareNs / 1000.0 / rounds;
     const double requestUs = requestNs / 1000.0 / rounds;
-    std::printf("bare QNetworkAccessManager GET: %.1f us\n", bareUs);
-    std::printf("_request GET:                   %.1f us\n", requestUs);
-    std::printf("ratio _request / bare:          %.3f (goal <= 1.2)\n", requestUs / bareUs);
+    ratioRow(QStringLiteral("one backend call through `_request` (vs a bare call, fresh client "
+                            "each)"),
+             us(requestUs), us(bareUs), requestUs / bareUs, 1.2);
+
+    // The client's fixed cost, on a server that would keep connections alive.
+    KeepAliveServer server;
+    QNetworkAccessManager kept;
+    timeLoop(20, [&] { return bareGet(server.url()); });
+    timeLoop(20, [&] { return longLivedGet(&kept, server.url()); });
+    qint64 freshNs = 0;
+    qint64 keptNs = 0;
+    int freshConnections = 0;
+    int keptConnections = 0;
+    for (int batch = 0; batch < 4; ++batch) {
+        int before = server.connections;
+        freshNs += timeLoop(rounds / 4, [&] { return bareGet(server.url()); });
+        freshConnections += server.connections - before;
+        before = server.connections;
+        keptNs += timeLoop(rounds / 4, [&] { return longLivedGet(&kept, server.url()); });
+        keptConnections += server.connections - before;
+    }
+    const double freshUs = freshNs / 1000.0 / rounds;
+    const double keptUs = keptNs / 1000.0 / rounds;
+    infoRow(QStringLiteral("one call, one long-lived client closing its connections after each "
+                           "call (vs a fresh client per call)"),
+            us(keptUs), us(freshUs), keptUs / freshUs);
+    // Each call must have opened a connection of its own: none is reused.
+    printRow(QStringLiteral("connections opened by %1 such calls (vs a fresh client per call)")
+                 .arg(rounds),
+             QString::number(keptConnections), QString::number(freshConnections),
+             times(double(keptConnections) / freshConnections), QStringLiteral("one per call"),
+             keptConnections == rounds && freshConnections == rounds);
     return 0;
 }
