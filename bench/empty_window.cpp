@@ -1,8 +1,11 @@
 // The baseline of the start-up figures: an empty Qt Widgets window of the main window's
 // size and place. Prints "first-paint" once its first frame has been painted on screen, then
-// stays open until it is ended.
+// stays open until it is ended. With --text <line> it shows that line in the middle, so that
+// the cost of drawing any text at all (the font database, a CJK face) can be told apart.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 
@@ -33,6 +36,11 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(QStringLiteral("Pellarin"));
     window.setGeometry(10, 10, 1280, 720);
+    const qsizetype textAt = app.arguments().indexOf(QStringLiteral("--text"));
+    if (textAt > 0) {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new QLabel(app.arguments().value(textAt + 1)), 0, Qt::AlignCenter);
+    }
     FirstPaint watcher;
     window.installEventFilter(&watcher);
     window.show();

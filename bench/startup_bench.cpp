@@ -2,6 +2,7 @@
 // same size (bench/empty_window), with the development backend running in this process:
 //  - start to the first frame painted on screen: yorvane_client ("yvn-host painted" under
 //    YVN_HOST_REPORT=1) against the empty window ("first-paint"), medians of fresh starts;
+//    also against the same window showing one line of Chinese text, for scale;
 //  - start to the end of the loading screen (bench/client_probe prints "loaded");
 //  - peak resident size after start-up, and idle processor time, of the program logged out
 //    and logged in (client_probe --login) against the empty window, all three side by side.
@@ -157,9 +158,11 @@ int run(const QCoreApplication& app) {
         return std::make_unique<Child>(QString::fromLatin1(program), args, base);
     };
 
-    // Fresh starts, the two programs taking turns so that drift hits both alike.
-    QList<double> emptyPaint, clientPaint, clientLoaded, emptyCpu, clientCpu;
+    // Fresh starts, the programs taking turns so that drift hits all alike.
+    const QStringList text{QStringLiteral("--text"), QStringLiteral("云帆企业服务")};
+    QList<double> emptyPaint, textPaint, clientPaint, clientLoaded, emptyCpu, clientCpu;
     for (int round = 0; round < rounds; ++round) {
+        textPaint << start("empty_window", text)->waitFor("first-paint");
         auto emptyWindow = start("empty_window");
         emptyPaint << emptyWindow->waitFor("first-paint");
         emptyCpu << emptyWindow->cpuAtMarker();
@@ -175,6 +178,9 @@ int run(const QCoreApplication& app) {
     const double loaded = median(clientLoaded);
     ratioRow(QStringLiteral("start → first frame on screen (vs empty window)"), ms(painted),
              ms(empty), painted / empty, 1.3);
+    infoRow(QStringLiteral("start → first frame on screen (vs a window with one line of Chinese "
+                           "text)"),
+            ms(painted), ms(median(textPaint)), painted / median(textPaint));
     infoRow(QStringLiteral("processor time, start → first frame on screen (vs empty window)"),
             ms(median(clientCpu)), ms(median(emptyCpu)), median(clientCpu) / median(emptyCpu));
     infoRow(QStringLiteral("start → end of loading screen, development backend (vs empty "
@@ -183,11 +189,13 @@ int run(const QCoreApplication& app) {
 
     // The three side by side: started, settled, then left alone.
     auto emptyWindow = start("empty_window");
+    auto textWindow = start("empty_window", text);
     auto loggedOut = start("yorvane_client");
     auto loggedIn =
         start("client_probe", {QStringLiteral("--login"), QStringLiteral("demo_customer"),
                                QStringLiteral("Yorvane-Demo-2025")});
     emptyWindow->waitFor("first-paint");
+    textWindow->waitFor("first-paint");
     loggedOut->waitFor("yvn-host painted");
     loggedIn->waitFor("ready");
     const bool realtime = loggedIn->lastLine().contains("realtime=1");
@@ -195,8 +203,12 @@ int run(const QCoreApplication& app) {
     const double emptyPeak = emptyWindow->peakResidentMiB();
     const double outPeak = loggedOut->peakResidentMiB();
     const double inPeak = loggedIn->peakResidentMiB();
+    const double textPeak = textWindow->peakResidentMiB();
     ratioRow(QStringLiteral("peak resident memory after start-up (vs empty window)"), mib(outPeak),
              mib(emptyPeak), outPeak / emptyPeak, 2);
+    infoRow(QStringLiteral("peak resident memory after start-up (vs a window with one line of "
+                           "Chinese text)"),
+            mib(outPeak), mib(textPeak), outPeak / textPeak);
     infoRow(QStringLiteral("peak resident memory, logged in, lists loaded (vs empty window)"),
             mib(inPeak), mib(emptyPeak), inPeak / emptyPeak);
 
