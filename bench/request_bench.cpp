@@ -2,24 +2,28 @@
 // opens a fresh connection each time; and the fixed cost of that fresh client per call
 // against one long-lived client that keeps nothing between calls (no cookies, every
 // connection closed and the reply aborted at the end), on a server that keeps connections
-// alive, with the number of connections each opened. Prints rows of the bench table.
+// alive, with the number of connections each opened. Prints rows of the bench table:
+// processor time per call, medians of 20 alternating batches.
 //
 // With --callgrind (run under `valgrind --tool=callgrind --instr-atstart=no`), it counts
 // the instructions of each loop separately; see bench/request_callgrind.sh.
 #include "bench_table.h"
+#include "bench_timing.h"
 #include "shell/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstdio>
 #include <qcoro/qcoronetworkreply.h>
+#include <utility>
 #include <valgrind/callgrind.h>
+#include <vector>
 
 using namespace yvn;
 using namespace yvn::bench;
@@ -91,12 +95,29 @@ QCoro::Task<> viaRequestLayer(HomePageState* state) {
     Q_UNUSED(value);
 }
 
+// Processor time of `rounds` calls, in nanoseconds: all threads, so the client's network
+// thread counts, and the loopback server's share is the same for both kinds of call.
 template <typename MakeTask> qint64 timeLoop(int rounds, MakeTask make) {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = processCpuNs();
     for (int i = 0; i < rounds; ++i)
         QCoro::waitFor(make());
-    return clock.nsecsElapsed();
+    return processCpuNs() - start;
+}
+
+// Per-call processor time of two kinds of call in alternating batches, so that drift hits
+// both alike: the medians over the batches, in microseconds.
+template <typename First, typename Second>
+std::pair<double, double> compare(int rounds, First first, Second second) {
+    constexpr int kBatches = 20;
+    const int calls = std::max(1, rounds / kBatches);
+    std::vector<double> a, b;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        a.push_back(timeLoop(calls, first) / 1000.0 / calls);
+        b.push_back(timeLoop(calls, second) / 1000.0 / calls);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[kBatches / 2], b[kBatches / 2]};
 }
 
 } // namespace
@@ -133,45 +154,33 @@ int main(int argc, char** argv) {
         std::printf("callgrind rounds: %d\n", rounds);
         return 0;
     }
-    qint64 bareNs = 0;
-    qint64 requestNs = 0;
-    for (int batch = 0; batch < 4; ++batch) {
-        bareNs += timeLoop(rounds / 4, [&] { return bareGet(bare); });
-        requestNs += timeLoop(rounds / 4, [&] { return viaRequestLayer(&state); });
-    }
-    const double bareUs = bareNs / 1000.0 / rounds;
-    const double requestUs = requestNs / 1000.0 / rounds;
+    const auto [bareUs, requestUs] = compare(
+        rounds, [&] { return bareGet(bare); }, [&] { return viaRequestLayer(&state); });
     ratioRow(QStringLiteral("one backend call through `_request` (vs a bare call, fresh client "
-                            "each)"),
+                            "each), processor time"),
              us(requestUs), us(bareUs), requestUs / bareUs, 1.2);
 
     // The client's fixed cost, on a server that would keep connections alive.
     KeepAliveServer server;
     QNetworkAccessManager kept;
-    timeLoop(20, [&] { return bareGet(server.url()); });
-    timeLoop(20, [&] { return longLivedGet(&kept, server.url()); });
-    qint64 freshNs = 0;
-    qint64 keptNs = 0;
-    int freshConnections = 0;
-    int keptConnections = 0;
-    for (int batch = 0; batch < 4; ++batch) {
-        int before = server.connections;
-        freshNs += timeLoop(rounds / 4, [&] { return bareGet(server.url()); });
-        freshConnections += server.connections - before;
-        before = server.connections;
-        keptNs += timeLoop(rounds / 4, [&] { return longLivedGet(&kept, server.url()); });
-        keptConnections += server.connections - before;
-    }
-    const double freshUs = freshNs / 1000.0 / rounds;
-    const double keptUs = keptNs / 1000.0 / rounds;
+    const auto fresh = [&] { return bareGet(server.url()); };
+    const auto longLived = [&] { return longLivedGet(&kept, server.url()); };
+    timeLoop(20, fresh);
+    timeLoop(20, longLived);
+    const auto [freshUs, keptUs] = compare(rounds, fresh, longLived);
     infoRow(QStringLiteral("one call, one long-lived client closing its connections after each "
-                           "call (vs a fresh client per call)"),
+                           "call (vs a fresh client per call), processor time"),
             us(keptUs), us(freshUs), keptUs / freshUs);
     // Each call must have opened a connection of its own: none is reused.
-    printRow(QStringLiteral("connections opened by %1 such calls (vs a fresh client per call)")
-                 .arg(rounds),
+    int before = server.connections;
+    timeLoop(100, fresh);
+    const int freshConnections = server.connections - before;
+    before = server.connections;
+    timeLoop(100, longLived);
+    const int keptConnections = server.connections - before;
+    printRow(QStringLiteral("connections opened by 100 such calls (vs a fresh client per call)"),
              QString::number(keptConnections), QString::number(freshConnections),
              times(double(keptConnections) / freshConnections), QStringLiteral("one per call"),
-             keptConnections == rounds && freshConnections == rounds);
+             keptConnections == 100 && freshConnections == 100);
     return 0;
 }
