@@ -233,6 +233,18 @@ int run(const QCoreApplication& app) {
                                : QStringLiteral("realtime channel not open (not built)")),
              percent(inIdle), percent(emptyIdle), ratioText(inIdle, emptyIdle), goal,
              inIdle <= 0.2);
+
+    // Then a long conversation open (after the idle stretch: its new conversation would wake
+    // the logged-in program above).
+    loggedIn.reset();
+    auto heavy = start("client_probe", {QStringLiteral("--login"), QStringLiteral("demo_customer"),
+                                        QStringLiteral("Yorvane-Demo-2025"),
+                                        QStringLiteral("--conversation"), QStringLiteral("10000")});
+    heavy->waitFor("opened");
+    const double heavyPeak = heavy->peakResidentMiB();
+    infoRow(QStringLiteral("peak resident memory, logged in, 10,000-message conversation open "
+                           "(vs empty window)"),
+            mib(heavyPeak), mib(emptyPeak), heavyPeak / emptyPeak);
     return 0;
 }
 } // namespace
