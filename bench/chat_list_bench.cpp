@@ -43,6 +43,23 @@ double timeOpen(HomePageState& state, int count) {
     });
 }
 
+// The way a conversation opens: the page is shown while its messages are loading, and they
+// arrive all at once. One round: it is either quick or very slow.
+double timeLoaded(HomePageState& state, int count) {
+    const JsonList messages = makeMessages(count);
+    return medianMs(1, [&] {
+        state._messages.clear();
+        ChatView view(state);
+        view.resize(900, 800);
+        view.show();
+        settle(view);
+        const qint64 start = threadCpuNs();
+        state._update([&] { state._messages = messages; });
+        settle(view);
+        return threadCpuNs() - start;
+    });
+}
+
 // One message arriving through the path of the realtime channel and the poll.
 double timeAppend(HomePageState& state, int count) {
     state._messages = makeMessages(count);
@@ -82,6 +99,8 @@ int main(int argc, char** argv) {
     const double empty = timeOpen(state, 0);
     const double five = timeOpen(state, 5000);
     const double ten = timeOpen(state, 10000);
+    const double loadedEmpty = timeLoaded(state, 0);
+    const double loadedFive = timeLoaded(state, 5000);
     const double atTen = timeAppend(state, 10000);
     const double atHundred = timeAppend(state, 100000);
     limitRow(QStringLiteral("chat: message list, 5,000 messages: open, build and paint (vs "
@@ -90,6 +109,10 @@ int main(int argc, char** argv) {
     infoRow(QStringLiteral("chat: message list, 10,000 messages: open, build and paint (vs "
                            "empty conversation)"),
             ms(ten), ms(empty), ten / empty);
+    limitRow(QStringLiteral("chat: message list, 5,000 messages arriving on the open page, as "
+                            "a conversation opens (vs none)"),
+             ms(loadedFive), ms(loadedEmpty), loadedFive / loadedEmpty, QStringLiteral("≤ 40 ms"),
+             loadedFive <= 40);
     ratioRow(QStringLiteral("chat: message list, one message arriving at 100,000 (vs at 10,000)"),
              ms(atHundred), ms(atTen), atHundred / atTen, 1.5);
     return 0;

@@ -240,7 +240,16 @@ int run(const QCoreApplication& app) {
     auto heavy = start("client_probe", {QStringLiteral("--login"), QStringLiteral("demo_customer"),
                                         QStringLiteral("Yorvane-Demo-2025"),
                                         QStringLiteral("--conversation"), QStringLiteral("10000")});
-    heavy->waitFor("opened");
+    try {
+        heavy->waitFor("opened");
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "startup_bench: %s\n", failure.what());
+        printRow(QStringLiteral("peak resident memory, logged in, 10,000-message conversation "
+                                "open (vs empty window)"),
+                 QStringLiteral("not open after 60 s"), mib(emptyPeak), QStringLiteral("—"),
+                 QStringLiteral("—"), false);
+        return 0;
+    }
     const double heavyPeak = heavy->peakResidentMiB();
     infoRow(QStringLiteral("peak resident memory, logged in, 10,000-message conversation open "
                            "(vs empty window)"),
