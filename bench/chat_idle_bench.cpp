@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
