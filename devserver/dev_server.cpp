@@ -127,11 +127,14 @@ bool DevServer::start(QString* error) {
     registerMessageRoutes(*m_router, context);
     registerChatModerationRoutes(*m_router, context);
     registerAttachmentRoutes(*m_router, context);
+    registerProviderSettingsRoutes(*m_router, context);
+    registerProviderStaffRoutes(*m_router, context);
 
     try {
         context.db.migrate();
         if (context.config.seedDemoData)
             seedDemoData(context);
+        approvePendingReviews(context);
         pruneExpired();
     } catch (const std::exception& e) {
         return fail(QStringLiteral("cannot prepare database: %1").arg(QString::fromUtf8(e.what())));

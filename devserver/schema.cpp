@@ -213,8 +213,23 @@ const QList<Migration>& schemaMigrations() {
                             " updated_at INTEGER NOT NULL)"),
              QStringLiteral("CREATE INDEX reports_reporter ON reports(reporter_id)"),
          }},
-        // Later steps, one per feature area: 3 quotes and orders, 4 account requests,
-        // 5 institution workbench.
+        // Later steps, one per feature area: 3 quotes and orders, 4 account requests.
+        // 5: the institution workbench. Qualification documents stay apart from the chat
+        // attachments, so no chat route can ever hand them out.
+        {5,
+         {
+             QStringLiteral(
+                 "CREATE TABLE qualification_attachments ("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " provider_id INTEGER NOT NULL REFERENCES providers(user_id) ON DELETE CASCADE,"
+                 " uploader_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " filename TEXT NOT NULL,"
+                 " size INTEGER NOT NULL,"
+                 " content BLOB NOT NULL,"
+                 " created_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX qualification_attachments_provider"
+                            " ON qualification_attachments(provider_id)"),
+         }},
     };
     return migrations;
 }

@@ -34,6 +34,9 @@ struct DevServerConfig {
     QString privacyNoticeVersion = QStringLiteral("2025.1");
     int verificationCodeTtlSeconds = 600;
     AppRelease appRelease;
+    // A stand-in for the operator's review on a development machine: pending services and
+    // qualification submissions are approved as they arrive.
+    bool approveAll = false;
 };
 
 QString defaultDatabasePath();

@@ -152,8 +152,6 @@ QCoro::Task<> HomePageState::_login() {
 
 QCoro::Task<> HomePageState::_loadSessionLists() {
     auto alive = _alive();
-    const bool provider =
-        _user && _user->value(QStringLiteral("role")) == QJsonValue(QStringLiteral("provider"));
     co_await _loadServices();
     if (!alive)
         co_return;
@@ -171,8 +169,14 @@ QCoro::Task<> HomePageState::_loadSessionLists() {
     }
     if (!alive)
         co_return;
-    // An institution owner's own services and profile (_loadProviderServices) load here.
-    Q_UNUSED(provider);
+    // An institution owner's own services and profile; it does nothing for anyone else. Its
+    // failure is shown, and the session goes on with the lists that did load.
+    try {
+        co_await _loadProviderServices();
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+    }
 }
 
 } // namespace yvn

@@ -332,6 +332,16 @@ public:
     // ---- Quotes and orders -------------------------------------------------------------
 
     // ---- Provider workbench ------------------------------------------------------------
+    // The owner's own services and institution profile, both at once; nothing for others.
+    QCoro::Task<> _loadProviderServices();
+    QCoro::Task<> _toggleProviderService(QJsonObject service);
+    // Without a service it adds one.
+    QCoro::Task<> _editProviderService(std::optional<QJsonObject> service = std::nullopt);
+    QCoro::Task<> _editProviderLocation();
+    QCoro::Task<> _submitProviderQualification();
+    QCoro::Task<> _manageInstitutionStaff();
+    // Without a record it adds a staff member, with one it resets that member's password.
+    QCoro::Task<> _editInstitutionStaff(std::optional<QJsonObject> staff = std::nullopt);
     // Uploads one local file as {"filename", "kind", "content_base64"} to `path` and gives the
     // answer object. Files over 8 MiB are refused; the file is read in pieces between which
     // the UI runs on.

@@ -21,5 +21,10 @@ void registerConversationRoutes(Router& router, ServerContext& context); // /con
 void registerMessageRoutes(Router& router, ServerContext& context);
 void registerChatModerationRoutes(Router& router, ServerContext& context); // reports, blocks
 void registerAttachmentRoutes(Router& router, ServerContext& context);     // chat attachments
+// The institution owner's services, profile, location and qualification.
+void registerProviderSettingsRoutes(Router& router, ServerContext& context);
+// With --approve-all, stands in for the operator: approves what waits for review.
+void approvePendingReviews(const ServerContext& context);
+void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
 
 } // namespace yvn::dev
