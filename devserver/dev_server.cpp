@@ -123,6 +123,7 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerAccountManagementRoutes(*m_router, context);
 
     try {
         context.db.migrate();

@@ -213,8 +213,24 @@ const QList<Migration>& schemaMigrations() {
                             " updated_at INTEGER NOT NULL)"),
              QStringLiteral("CREATE INDEX reports_reporter ON reports(reporter_id)"),
          }},
-        // Later steps, one per feature area: 3 quotes and orders, 4 account requests,
-        // 5 institution workbench.
+        {4,
+         {
+             // Requests about personal data, handled by people; the user sees the state only.
+             QStringLiteral("CREATE TABLE privacy_requests ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " request_type TEXT NOT NULL CHECK (request_type IN"
+                            " ('access', 'correction', 'erasure', 'closure')),"
+                            " note TEXT NOT NULL,"
+                            " status TEXT NOT NULL DEFAULT 'requested' CHECK (status IN"
+                            " ('requested', 'in_review', 'awaiting_user', 'answered',"
+                            " 'declined')),"
+                            " details TEXT NOT NULL DEFAULT '',"
+                            " created_at INTEGER NOT NULL,"
+                            " updated_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX privacy_requests_user ON privacy_requests(user_id)"),
+         }},
+        // Later steps, one per feature area: 3 quotes and orders, 5 institution workbench.
     };
     return migrations;
 }

@@ -16,5 +16,7 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+// sessions, blocks, privacy requests, reports and appeals, deactivation
+void registerAccountManagementRoutes(Router& router, ServerContext& context);
 
 } // namespace yvn::dev
