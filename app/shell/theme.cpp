@@ -81,6 +81,18 @@ QWidget#navigationRail { background: %11; }
 QToolButton[navItem="true"] { color: %12; border-radius: 16px; padding: 6px; }
 QToolButton[navItem="true"]:checked { color: %13; background: %14; }
 QListView, QScrollArea { background: transparent; border: none; }
+QWidget#accountModulesMenu, QWidget#accountModulesHeader { background: #e4f0fc; }
+QFrame#accountModulesDivider { background: %6; }
+QPushButton[moduleMenuEntry="true"] { background: transparent; color: #21446e; border-radius: 12px; padding: 10px 12px; text-align: left; }
+QPushButton[moduleMenuEntry="true"]:checked { background: #afcffa; color: #2460b6; }
+QPushButton[moduleSegment="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 0px; padding: 8px 12px; }
+QPushButton[moduleSegment="true"][segmentPosition="first"] { border-top-left-radius: 18px; border-bottom-left-radius: 18px; }
+QPushButton[moduleSegment="true"][segmentPosition="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
+QPushButton[moduleSegment="true"][segmentPosition="only"] { border-radius: 18px; }
+QPushButton[moduleChip="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 8px; padding: 6px 12px; }
+QPushButton[moduleSegment="true"]:checked, QPushButton[moduleChip="true"]:checked { background: #afcffa; color: #2460b6; }
+QPushButton[outlined="true"] { background: transparent; border: 1px solid %6; color: %7; }
+QFrame#settingsDivider { background: %6; }
 )")
         .arg(hex(pageBackground), hex(kText), hex(kDialog), hex(kCard), hex(kFieldFill),
              hex(kFieldBorder), hex(kPrimary), hex(kPrimaryContainer), hex(kOnPrimaryContainer))

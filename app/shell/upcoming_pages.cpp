@@ -1,4 +1,4 @@
-// The conversation list and the account pages arrive with later parts of the workbench.
+// The conversation list and the workbenches arrive with later parts of the workbench.
 // Until then each destination shows its title and says so; each builder is replaced by
 // the real page of its part.
 #include "shell/account_card.h"
@@ -36,11 +36,6 @@ QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& 
 QWidget* HomePageState::_conversationsPage() {
     return upcomingPage(*this, QStringLiteral("conversationsPage"), QStringLiteral("消息"),
                         QStringLiteral("与机构的咨询会话即将在这里显示，敬请期待。"));
-}
-
-QWidget* HomePageState::_profilePage() {
-    return upcomingPage(*this, QStringLiteral("profilePage"), QStringLiteral("我的"),
-                        QStringLiteral("个人中心的订单与账号设置正在路上，敬请期待。"), false);
 }
 
 QWidget* HomePageState::_providerPage() {
