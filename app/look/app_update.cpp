@@ -100,7 +100,13 @@ QCoro::Task<> AppUpdateTile::_check() {
         setChecking(false);
         if (!answer.isObject())
             throw FormatError(kCheckFailed);
-        auto* dialog = new AppUpdateDialog(answer.toObject(), version, build, window());
+        const std::function<QString()> base = m_apiBaseText;
+        auto* dialog = new AppUpdateDialog(
+            answer.toObject(), version, build,
+            [base](const QString& address) {
+                return resolveDownloadAddress(base ? base() : QString(), address);
+            },
+            window());
         QPointer<AppUpdateDialog> guard(dialog);
         connect(dialog, &AppUpdateDialog::downloadRequested, this, [this](const QString& address) {
             QPointer<AppUpdateTile> tile(this);

@@ -5,8 +5,10 @@
 #include "demo_data.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
@@ -259,6 +261,21 @@ private slots:
         // The account is closed for good: its password no longer opens a session.
         QVERIFY(m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword)
                     .isEmpty());
+    }
+
+    void installerIsHandedOutOnlyWhenConfigured() {
+        QCOMPARE(api().get(QStringLiteral("/app/download")).status, 404);
+        QTemporaryDir dir;
+        QFile installer(dir.filePath(QStringLiteral("setup.exe")));
+        QVERIFY(installer.open(QIODevice::WriteOnly));
+        installer.write(QByteArray("MZ\x90\x00 installer", 14));
+        installer.close();
+        QVERIFY(m_server->restart([&](DevServerConfig& config) {
+            config.appRelease.downloadFile = installer.fileName();
+        }));
+        const ApiResponse answer = api().get(QStringLiteral("/app/download"));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.raw, QByteArray("MZ\x90\x00 installer", 14));
     }
 };
 

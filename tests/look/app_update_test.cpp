@@ -4,6 +4,9 @@
 #include "look/app_update.h"
 #include "platform/platform.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QUrlQuery>
@@ -36,10 +39,9 @@ struct TileFixture : StateFixture {
         if (!startState())
             return false;
         QPointer<HomePageState> alive = state.get();
-        tile =
-            std::make_unique<AppUpdateTile>([alive](QString path) { return fetch(alive, path); },
-                                            [] { return QStringLiteral("http://127.0.0.1:8000"); },
-                                            [this](const QString& text) { notices << text; });
+        tile = std::make_unique<AppUpdateTile>([alive](QString path) { return fetch(alive, path); },
+                                               [base = backend.baseUrl()] { return base; },
+                                               [this](const QString& text) { notices << text; });
         tile->resize(360, 64);
         tile->show();
         return QTest::qWaitForWindowExposed(tile.get());
@@ -170,7 +172,7 @@ private slots:
                  QStringLiteral("0"));
         clickIn(dialog, "downloadUpdateButton");
         QTRY_COMPARE(f.platform.launcher->opened,
-                     QList<QUrl>{QUrl("http://127.0.0.1:8000/downloads/y.exe")});
+                     QList<QUrl>{QUrl(f.backend.baseUrl() + "/downloads/y.exe")});
         QVERIFY(dialog->isVisible());
         f.platform.launcher->accept = false;
         clickIn(dialog, "downloadUpdateButton");
@@ -185,6 +187,62 @@ private slots:
         clickIn(dialog, "downloadUpdateButton");
         QTRY_COMPARE(f.notices.size(), 2);
         QCOMPARE(f.platform.launcher->opened.size(), 2);
+    }
+
+    void verifiedDownloadKeepsOnlyAMatchingInstaller_data() {
+        QTest::addColumn<bool>("matching");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("matching") << true << false
+                                  << QStringLiteral("安装包已下载并通过 SHA-256 校验。");
+        QTest::newRow("mismatch") << false << false
+                                  << QStringLiteral(
+                                         "安装包校验失败，文件与发布的校验值不符，已删除。");
+        QTest::newRow("cancelled") << true << true << QStringLiteral("已取消下载。");
+    }
+    void verifiedDownloadKeepsOnlyAMatchingInstaller() {
+        QFETCH(bool, matching);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, status);
+        TileFixture f;
+        const QByteArray installer = QByteArray("MZ installer bytes ").repeated(5000);
+        const QByteArray digest = QCryptographicHash::hash(installer, QCryptographicHash::Sha256);
+        const QString published =
+            matching ? QString::fromLatin1(digest.toHex().toUpper()) : QString(64, '0');
+        f.backend.on("GET", "/api/app/version",
+                     Reply::json(QJsonObject{
+                         {"available", true},
+                         {"latest", QJsonObject{{"version", "0.1.17"},
+                                                {"sha256", published},
+                                                {"download_url", "/api/app/download?v=17"}}}}));
+        f.backend.on("GET", "/api/app/download", Reply::raw(installer).after(cancelled ? 3000 : 0));
+        const QDir temp = QDir::temp();
+        const QStringList before = temp.entryList({"yvn-update-*"}, QDir::Dirs);
+        QVERIFY(f.start());
+        QVERIFY(click(f.tile.get()));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = visibleDialog("appUpdateDialog")));
+        clickIn(dialog, "verifiedDownloadButton");
+        if (cancelled) {
+            QTRY_VERIFY(dialog->findChild<QWidget*>("downloadProgress")->isVisible());
+            clickIn(dialog, "cancelDownloadButton");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lineOf(dialog, "downloadStatus"), status, 10000);
+        auto* open = dialog->findChild<QPushButton*>("openInstallerButton");
+        QCOMPARE(open->isVisible(), matching && !cancelled);
+        if (!open->isVisible()) {
+            QCOMPARE(temp.entryList({"yvn-update-*"}, QDir::Dirs), before);
+            return;
+        }
+        QVERIFY(click(open));
+        QTRY_COMPARE(f.platform.launcher->opened.size(), 1);
+        const QString path = f.platform.launcher->opened.value(0).toLocalFile();
+        QVERIFY(path.endsWith("/yorvane-setup.exe"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), installer);
+        saved.close();
+        QDir(QFileInfo(path).absolutePath()).removeRecursively();
     }
 
     void aSecondTapWhileCheckingRunsNothingAndFailuresSaySo() {
