@@ -180,6 +180,9 @@ QWidget* AccountAccessDialog::buildForm() {
     column->setSpacing(10);
 
     auto* titleRow = new QHBoxLayout;
+    m_titleIcon = new QLabel(form);
+    m_titleIcon->setFixedSize(28, 28);
+    titleRow->addWidget(m_titleIcon);
     m_title = new QLabel(form);
     m_title->setObjectName(QStringLiteral("accessTitle"));
     QFont titleFont = theme::font(theme::TextStyle::TitleLarge);
@@ -389,6 +392,8 @@ void AccountAccessDialog::refresh() {
     const QString title = m_recovering ? QStringLiteral("找回密码") : QStringLiteral("加入Yorvane");
     setWindowTitle(title);
     m_title->setText(title);
+    m_titleIcon->setPixmap(
+        lineIcon(m_recovering ? LineIcon::Lock : LineIcon::Person, theme::kPrimary).pixmap(26, 26));
     m_subtitle->setText(m_recovering
                             ? (email ? QStringLiteral("通过绑定邮箱验证，设置新的登录密码")
                                      : QStringLiteral("通过绑定手机号验证，设置新的登录密码"))

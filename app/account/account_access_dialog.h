@@ -68,6 +68,7 @@ private:
     qint64 m_countdownEndsAt = 0;
     int m_shownCountdown = 0;
 
+    QLabel* m_titleIcon;
     QLabel* m_title;
     QLabel* m_subtitle;
     QWidget* m_typeRow;
