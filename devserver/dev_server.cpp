@@ -123,6 +123,10 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerConversationRoutes(*m_router, context);
+    registerMessageRoutes(*m_router, context);
+    registerChatModerationRoutes(*m_router, context);
+    registerAttachmentRoutes(*m_router, context);
     registerAccountManagementRoutes(*m_router, context);
 
     try {

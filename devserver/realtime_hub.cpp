@@ -12,6 +12,8 @@
 #include <QNetworkRequest>
 #include <QWebSocket>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcRealtime, "yvn.devserver.realtime")
 
 namespace yvn::dev {
@@ -156,6 +158,11 @@ void RealtimeHub::sendToUser(qint64 userId, const QJsonObject& frame) {
         if (connection.userId == userId)
             send(connection.socket, frame);
     }
+}
+
+bool RealtimeHub::hasConnection(qint64 userId) const {
+    return std::any_of(m_connections.cbegin(), m_connections.cend(),
+                       [userId](const Connection& c) { return c.userId == userId; });
 }
 
 void RealtimeHub::forget(QWebSocket* socket) {

@@ -44,6 +44,7 @@ public:
     void setFrameHandler(const QString& type, FrameHandler handler);
 
     void sendToUser(qint64 userId, const QJsonObject& frame);
+    bool hasConnection(qint64 userId) const;
     static void send(QWebSocket* socket, const QJsonObject& frame);
 
     void closeSession(qint64 sessionId);

@@ -92,7 +92,7 @@ QCoro::Task<> HomePageState::_showAccountAccess(bool recovering) {
             _loginNotice.reset();
             _navIndex = provider ? 4 : 0;
         });
-        // The realtime channel (_connectRealtime) opens here.
+        _connectRealtime();
         co_await _loadSessionLists();
     } catch (...) {
         if (alive)

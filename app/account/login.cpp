@@ -119,7 +119,7 @@ QCoro::Task<> HomePageState::_login() {
         co_await _saveSession();
         if (!alive)
             co_return;
-        // The realtime channel (_connectRealtime) opens here.
+        _connectRealtime();
         co_await _loadSessionLists();
         if (!alive)
             co_return;
@@ -151,7 +151,16 @@ QCoro::Task<> HomePageState::_loadSessionLists() {
     if (!alive)
         co_return;
     // The orders (_loadOrders) load here.
-    // The conversations (_loadConversations) load here.
+    // A failed conversation load must not keep the owner's own lists from loading.
+    try {
+        co_await _loadConversations();
+    } catch (...) {
+        if (!alive)
+            co_return;
+        _showError(std::current_exception());
+    }
+    if (!alive)
+        co_return;
     // An institution owner's own services and profile (_loadProviderServices) load here.
     Q_UNUSED(provider);
 }

@@ -125,7 +125,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
             co_return;
         }
 
-        // The realtime channel (_connectRealtime) opens here.
+        _connectRealtime();
         _update([&] {
             _guestBrowsing = false;
             _loginNotice.reset();

@@ -89,7 +89,8 @@ QString HomePageState::_backendVersionMessage() const {
 namespace {
 
 QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, RequestOptions options,
-                                Captured captured, std::shared_ptr<Call> call) {
+                                std::optional<QByteArray> encodedBody, Captured captured,
+                                std::shared_ptr<Call> call) {
     if (path != QLatin1String("/health")) {
         auto& s = *state;
         const bool due = !s._serverReachable || s._checkedApiBase != captured.base ||
@@ -111,10 +112,15 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
 
     QNetworkRequest request = buildRequest(captured, path, options);
     QByteArray payload;
-    if (options.body)
+    if (encodedBody) {
+        payload = std::move(*encodedBody);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    } else if (options.body) {
         payload = addJsonRequestBody(request, *options.body);
+    }
+    const bool hasBody = options.body || encodedBody;
     const QByteArray verb = options.method.toUtf8();
-    QNetworkReply* reply = verb == "GET" && !options.body
+    QNetworkReply* reply = verb == "GET" && !hasBody
                                ? call->client->get(request)
                                : call->client->sendCustomRequest(request, verb, payload);
     call->reply = reply;
@@ -151,21 +157,21 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
     throw SessionHttpException(status, QStringLiteral("服务端返回 %1").arg(status));
 }
 
-} // namespace
-
-QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions options) {
+QCoro::Task<QJsonValue> sendRequest(HomePageState* state, QString path, RequestOptions options,
+                                    std::optional<QByteArray> encodedBody,
+                                    std::chrono::milliseconds limit) {
     auto call = std::make_shared<Call>();
-    const Captured captured{_sessionGeneration, _token, _effectiveBase()};
+    const Captured captured{state->_sessionGeneration, state->_token, state->_effectiveBase()};
     const bool authenticated = options.authenticated;
-    const auto limit = _requestLimits.total;
-    auto alive = _alive();
+    auto alive = state->_alive();
     const auto generationChanged = [&] {
         return !alive || alive->_sessionGeneration != captured.generation;
     };
     // Named locals, not temporaries, inside the co_await: GCC 12 destroys temporaries of a
     // co_await full-expression twice.
     std::function<void()> abortCall = [call] { call->close(); };
-    QCoro::Task<QJsonValue> work = perform(alive, path, std::move(options), captured, call);
+    QCoro::Task<QJsonValue> work =
+        perform(alive, path, std::move(options), std::move(encodedBody), captured, call);
     try {
         QJsonValue result =
             co_await withTimeLimit<QJsonValue>(std::move(work), limit, std::move(abortCall));
@@ -182,6 +188,20 @@ QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions opt
             throw SupersededRequest();
         throw PlainError(QStringLiteral("连接服务超时，请稍后重试。"));
     }
+}
+
+} // namespace
+
+QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions options) {
+    return sendRequest(this, std::move(path), std::move(options), std::nullopt,
+                       _requestLimits.total);
+}
+
+QCoro::Task<QJsonValue> HomePageState::_postEncoded(QString path, QByteArray body,
+                                                    std::chrono::milliseconds limit) {
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    return sendRequest(this, std::move(path), std::move(options), std::move(body), limit);
 }
 
 } // namespace yvn

@@ -2,11 +2,9 @@
 
 namespace yvn {
 
-// "咨询报价" on a service card lands here after its page has closed. Opening the
-// conversation with the institution (`_startConversation(username)`) joins here once the
-// conversations exist.
+// "咨询报价" on a service card lands here after its page has closed.
 void HomePageState::_consultInstitution(const QString& username) {
-    Q_UNUSED(username);
+    _startQuietly(_startConversation(username));
 }
 
 } // namespace yvn

@@ -1,3 +1,5 @@
+// The five-second poll: the fallback that keeps the open conversation and the lists current
+// whether or not the realtime channel is open.
 #include "backend/request_errors.h"
 #include "shell/home_page_state.h"
 
@@ -14,9 +16,63 @@ QCoro::Task<> HomePageState::_poll() {
         co_return;
     }
     _polling = true;
-    // The per-session lists are refreshed here as their loaders join the program.
-    if (alive)
-        _polling = false;
+    const int generation = _sessionGeneration;
+    std::exception_ptr failure;
+    try {
+        if (_activeConversation) {
+            const qint64 conversationId =
+                _activeConversation->value(QStringLiteral("id")).toInteger();
+            const QString path = QStringLiteral("/conversations/%1/messages?after=%2")
+                                     .arg(conversationId)
+                                     .arg(_messagesCursor);
+            try {
+                const QJsonValue answer = co_await _request(path);
+                if (!alive)
+                    co_return;
+                if (_sessionGeneration == generation && _activeConversation &&
+                    _activeConversation->value(QStringLiteral("id")).toInteger() ==
+                        conversationId) {
+                    JsonList received;
+                    for (const QJsonValue& entry : answer.toArray()) {
+                        if (entry.isObject())
+                            received.append(entry.toObject());
+                    }
+                    _appendMessages(received, true);
+                }
+            } catch (const SessionHttpException& e) {
+                // Only an expired token ends the pass here: a refusal of this one chat (its
+                // assignment revoked, say) must not stop the list from refreshing.
+                if (e.status() == 401)
+                    throw;
+            }
+            if (!alive)
+                co_return;
+        }
+        co_await _loadConversations();
+        if (!alive)
+            co_return;
+        // The quotes and the first page of orders refresh here as their loaders arrive.
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        const int status = httpStatusOf(failure);
+        if (status == 401) {
+            if (_sessionGeneration == generation) {
+                co_await _logout();
+                if (!alive)
+                    co_return;
+                _update([&] { _loginNotice = QStringLiteral("登录已过期，请重新登录。"); });
+            }
+        } else if (status == 0 && !isSuperseded(failure) && _sessionGeneration == generation) {
+            const QString unreachable = QStringLiteral("后台暂不可达，消息会在恢复连接后重试");
+            if (_connectionStatus != unreachable)
+                _update([&] { _connectionStatus = unreachable; });
+        }
+    }
+    _polling = false;
 }
 
 } // namespace yvn

@@ -68,7 +68,7 @@ public:
         auto* row = state._accountSetting(
             QStringLiteral("联系演示服务机构"), LineIcon::SupportAgent, [alive] {
                 if (alive)
-                    alive->_consultInstitution(QStringLiteral("vendor_demo"));
+                    alive->_start(alive->_startConversation(QStringLiteral("vendor_demo")));
             });
         row->setObjectName(QStringLiteral("demoInstitutionRow"));
         layout->addWidget(row);

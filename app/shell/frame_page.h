@@ -12,6 +12,7 @@ enum class FramePage : int {
     Provider, // the institution workbench
     Staff,    // the staff workbench
     GuestPrompt,
+    Chat, // the open conversation, over whichever destination is selected
 };
 
 } // namespace yvn

@@ -1,6 +1,7 @@
 #include "shell/home_page.h"
 
 #include "account/login_page.h"
+#include "chat/chat_notifier.h"
 #include "shell/home_page_state.h"
 #include "shell/page_frame.h"
 #include "ui/notice_bar.h"
@@ -42,6 +43,7 @@ HomePage::HomePage(QWidget* parent)
     m_notice = new NoticeBar(this);
     connect(m_state, &HomePageState::noticeRequested, m_notice, &NoticeBar::showMessage);
     connect(m_state, &HomePageState::changed, this, &HomePage::refresh);
+    new ChatNotifier(*m_state, this);
     refresh();
 }
 

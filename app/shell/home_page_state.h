@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -44,6 +45,13 @@ using JsonList = QList<QJsonObject>;
 struct RequestLimits {
     std::chrono::milliseconds connect{5000};
     std::chrono::milliseconds total{20000};
+};
+
+// Timing of the realtime channel; tests shorten it.
+struct RealtimeLimits {
+    std::chrono::milliseconds connect{10000};
+    // One second of the reconnect delays (2, 4, 8, 16, 30 seconds).
+    std::chrono::milliseconds second{1000};
 };
 
 // Options of _request.
@@ -147,8 +155,12 @@ public:
     bool _showPassword = false;
     std::optional<QString> _loginNotice;
 
-    // Not part of the shared state: the limits of one backend call.
+    // Not part of the shared state: the limits of one backend call and of the realtime
+    // channel.
     RequestLimits _requestLimits;
+    RealtimeLimits _realtimeLimits;
+    // One second of the voice dialog's counter; tests shorten it.
+    std::chrono::milliseconds _voiceSecond{1000};
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -193,8 +205,9 @@ public:
     int _unreadCount() const;
     // Which page the frame shows for _navIndex.
     FramePage _page() const;
-    // Pages of the parts of the workbench still to come; each replaces its builder.
+    // The "消息" page (built in chat/).
     QWidget* _conversationsPage();
+    // Pages of the parts of the workbench still to come; each replaces its builder.
     QWidget* _profilePage();
     QWidget* _providerPage();
     QWidget* _staffPage();
@@ -202,6 +215,10 @@ public:
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
     QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
+    // A POST whose JSON body is already encoded, sent as it is, with its own time limit:
+    // large uploads write their body piece by piece rather than through a document.
+    QCoro::Task<QJsonValue> _postEncoded(QString path, QByteArray body,
+                                         std::chrono::milliseconds limit);
     QCoro::Task<> _checkServer();
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
@@ -234,6 +251,13 @@ public:
 
     // ---- Live updates ------------------------------------------------------------------
     QCoro::Task<> _poll();
+    void _connectRealtime();
+    void _handleRealtime(const QString& text);
+    void _scheduleReconnect();
+    void _realtimeDisconnected();
+    void _requestConversationSync(const QJsonObject& conversation);
+    // The wait before reconnect attempt `attempts` (clamped to the delay list).
+    std::chrono::milliseconds _reconnectDelay(int attempts) const;
 
     // ---- Service hall and content ------------------------------------------------------
     // Options of the services and policy loads; omitted filters keep the ones in force.
@@ -267,10 +291,48 @@ public:
     void _consultInstitution(const QString& username);
 
     // ---- Conversations and chat --------------------------------------------------------
+    // Not part of the shared state. The catch-up cursor of the open conversation: the highest
+    // id among the answers that hand over every message after a given id (the first load,
+    // the poll, "sync"). The user's own send answer and single pushed messages never move it,
+    // so a peer's message with a lower id that has not arrived yet is still fetched.
+    qint64 _messagesCursor = 0;
+    // Overlapping list loads: only the newest one applies its answer.
+    int _conversationsRequestSeq = 0;
+    // The ids of `_messages`, so that appending one message does not scan the whole list.
+    // Rebuilt whenever its size no longer matches the list (another writer replaced it).
+    QSet<qint64> _messageIds;
+
+    QCoro::Task<> _loadConversations();
+    QCoro::Task<> _openConversation(QJsonObject conversation);
+    QCoro::Task<> _startConversation(QString username);
+    QCoro::Task<> _chooseProviderConversation();
+    void _closeConversation();
+    QWidget* _chatPage();
+    QCoro::Task<> _sendMessage();
+    QCoro::Task<> _chooseQuickReply();
+    QCoro::Task<> _moderateMessage(QJsonObject message, QString action);
+    // Appends the received messages whose ids are not held yet, in their order. A complete
+    // "everything after the cursor" answer also moves the cursor.
+    void _appendMessages(const JsonList& received, bool advancesCursor);
+    bool _isOwnMessage(const QJsonObject& message) const;
+
+    // Attachments: downloads shared through the bounded cache (by id text), saving, voice
+    // playback from the session's temporary folder, and sending pictures, files and voice.
+    QCoro::Task<QJsonObject> _loadAttachment(QString id);
+    QCoro::Task<> _saveAttachment(QJsonObject attachment);
+    QCoro::Task<> _playVoice(QJsonObject attachment);
+    QCoro::Task<QString> _temporaryMedia();
+    QCoro::Task<> _pickChatAttachment(bool picture);
+    QCoro::Task<> _sendChatFile(qint64 conversationId, QString file, QString kind);
+    QCoro::Task<> _recordVoice();
 
     // ---- Quotes and orders -------------------------------------------------------------
 
     // ---- Provider workbench ------------------------------------------------------------
+    // Uploads one local file as {"filename", "kind", "content_base64"} to `path` and gives the
+    // answer object. Files over 8 MiB are refused; the file is read in pieces between which
+    // the UI runs on.
+    QCoro::Task<QJsonObject> _uploadFile(QString path, QString file, QString kind);
 
     // ---- Profile and account management ------------------------------------------------
     // The settings row of the account pages: icon, title and chevron; a tap runs `action`.
@@ -288,6 +350,8 @@ signals:
     // The views refresh themselves in place from the state.
     void changed();
     void noticeRequested(const QString& text, int milliseconds);
+    // A message of the other side has just arrived (by push, poll or sync).
+    void peerMessageArrived(const QJsonObject& message);
 
 private:
     bool m_refreshPending = false;

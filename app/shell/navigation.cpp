@@ -50,6 +50,8 @@ FramePage HomePageState::_page() const {
     const bool loggedIn = _token.has_value();
     if (!loggedIn && (_navIndex == 3 || _navIndex == 4))
         return FramePage::GuestPrompt;
+    if (loggedIn && _activeConversation)
+        return FramePage::Chat;
     switch (_navIndex) {
     case 1:
         return FramePage::Policies;
@@ -91,7 +93,7 @@ void HomePageState::_selectNav(int index, bool transactions) {
         _start(_loadServices());
         break;
     case 3:
-        // The conversation list load joins here.
+        _start(_loadConversations());
         break;
     case 4:
         // The quotes, orders and institution services loads join here.

@@ -103,6 +103,9 @@ QWidget* PageFrame::pageFor(FramePage page) {
     case FramePage::Staff:
         widget = m_state._staffPage();
         break;
+    case FramePage::Chat:
+        widget = m_state._chatPage();
+        break;
     case FramePage::GuestPrompt: {
         HomePageState* s = &m_state;
         widget = new GuestPrompt([s] { s->_goToLogin(); });
@@ -125,7 +128,7 @@ void PageFrame::refresh() {
         bar->setSelectedIndex(m_state._navIndex);
     }
 
-    // The chat page replaces the selected page while a conversation is open; it joins here.
+    // The chat page replaces the selected page while a conversation is open.
     QWidget* page = pageFor(m_state._page());
     if (m_pages->currentWidget() != page)
         m_pages->setCurrentWidget(page);

@@ -1,4 +1,4 @@
-// The conversation list and the workbenches arrive with later parts of the workbench.
+// The institution and staff workbenches arrive with later parts of the workbench.
 // Until then each destination shows its title and says so; each builder is replaced by
 // the real page of its part.
 #include "shell/account_card.h"
@@ -32,11 +32,6 @@ QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& 
 }
 
 } // namespace
-
-QWidget* HomePageState::_conversationsPage() {
-    return upcomingPage(*this, QStringLiteral("conversationsPage"), QStringLiteral("消息"),
-                        QStringLiteral("与机构的咨询会话即将在这里显示，敬请期待。"));
-}
 
 QWidget* HomePageState::_providerPage() {
     return upcomingPage(*this, QStringLiteral("providerPage"), QStringLiteral("机构工作台"),

@@ -16,6 +16,11 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+void registerConversationRoutes(Router& router, ServerContext& context); // /conversations
+// Messages, hiding, and the realtime "sync" frame.
+void registerMessageRoutes(Router& router, ServerContext& context);
+void registerChatModerationRoutes(Router& router, ServerContext& context); // reports, blocks
+void registerAttachmentRoutes(Router& router, ServerContext& context);     // chat attachments
 // sessions, blocks, privacy requests, reports and appeals, deactivation
 void registerAccountManagementRoutes(Router& router, ServerContext& context);
 

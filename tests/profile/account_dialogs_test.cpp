@@ -299,6 +299,17 @@ private slots:
             QVERIFY(click(f.visible<QAbstractButton>("moduleMenuEntry_0")));
             QTRY_VERIFY(f.visible("transactionsModule"));
             QCOMPARE(f.visible("demoInstitutionCard") != nullptr, demo);
+            if (!demo)
+                continue;
+            // The card opens the conversation with the demonstration institution.
+            QVERIFY(click(f.visible<QAbstractButton>("demoInstitutionRow")));
+            const auto opened = [&f] {
+                for (const RecordedRequest& r : f.backend.requestsTo("/api/conversations"))
+                    if (r.method == "POST")
+                        return r.json().value("peer_username");
+                return QJsonValue();
+            };
+            QTRY_COMPARE(opened(), QJsonValue("vendor_demo"));
         }
     }
 

@@ -122,7 +122,10 @@ QList<RecordedRequest> TestBackend::requestsTo(const QString& path) const {
 }
 
 void TestBackend::sendFrame(const QJsonObject& frame) {
-    const QString text = QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact));
+    sendText(QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void TestBackend::sendText(const QString& text) {
     for (const auto& socket : std::as_const(m_sockets))
         if (socket)
             socket->sendTextMessage(text);
@@ -279,8 +282,17 @@ void TestBackend::upgrade(QTcpSocket* socket, const RecordedRequest& handshake) 
         return;
     }
     // The handshake is still unread in the socket's buffer; let the server read it.
-    m_wsServer->handleConnection(socket);
-    QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+    QPointer<QTcpSocket> guard(socket);
+    auto handOver = [this, guard] {
+        if (!guard)
+            return;
+        m_wsServer->handleConnection(guard);
+        QMetaObject::invokeMethod(guard, "readyRead", Qt::QueuedConnection);
+    };
+    if (m_wsDelayMs > 0)
+        QTimer::singleShot(m_wsDelayMs, socket, handOver);
+    else
+        handOver();
 }
 
 } // namespace yvn::test

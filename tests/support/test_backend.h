@@ -75,7 +75,10 @@ public:
     // WebSocket at "/ws": accepted only with "authorization: Bearer <token>" when a token
     // is required; otherwise answered 401.
     void requireWebSocketToken(const QString& token) { m_wsToken = token; }
+    // Holds each WebSocket handshake this long before answering it.
+    void delayWebSocketOpen(int milliseconds) { m_wsDelayMs = milliseconds; }
     void sendFrame(const QJsonObject& frame);
+    void sendText(const QString& text);
     void closeWebSockets();
     QList<QJsonObject> receivedFrames() const { return m_frames; }
     QList<RecordedRequest> webSocketHandshakes() const { return m_handshakes; }
@@ -100,6 +103,7 @@ private:
     QList<QJsonObject> m_frames;
     QList<QPointer<QWebSocket>> m_sockets;
     QString m_wsToken;
+    int m_wsDelayMs = 0;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 

@@ -1,0 +1,87 @@
+#include "chat/attachment_rules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace yvn {
+
+namespace {
+
+constexpr qsizetype kMaxFileNameLength = 120;
+
+qint64 roundedUp(const QJsonValue& value, double unit) {
+    if (!value.isDouble() || value.toDouble() <= 0)
+        return 0;
+    return qint64(std::ceil(value.toDouble() / unit));
+}
+
+} // namespace
+
+QString attachmentIdText(const QJsonValue& id) {
+    if (id.isDouble()) {
+        const double number = id.toDouble();
+        if (number == std::floor(number) && std::fabs(number) < 9007199254740992.0)
+            return QString::number(qint64(number));
+        return QString::number(number);
+    }
+    if (id.isString())
+        return id.toString();
+    return {};
+}
+
+bool isPlainAttachmentId(const QString& id) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    return digits.match(id).hasMatch();
+}
+
+QString fileRowLabel(const QJsonObject& attachment) {
+    const QJsonValue name = attachment.value(QStringLiteral("filename"));
+    const QString text = name.isString() ? name.toString() : QString();
+    return QStringLiteral("%1 · %2KB")
+        .arg(text)
+        .arg(roundedUp(attachment.value(QStringLiteral("size")), 1024));
+}
+
+QString voiceButtonLabel(const QJsonObject& attachment) {
+    return QStringLiteral("播放语音 · %1秒")
+        .arg(roundedUp(attachment.value(QStringLiteral("duration_seconds")), 1));
+}
+
+QString safeAttachmentFileName(const QString& name) {
+    QString last = name;
+    const qsizetype cut =
+        std::max(last.lastIndexOf(QLatin1Char('/')), last.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        last = last.mid(cut + 1);
+    QString cleaned;
+    cleaned.reserve(last.size());
+    for (const QChar c : std::as_const(last)) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            QStringLiteral("\\/:*?\"<>|").contains(c))
+            continue;
+        cleaned.append(c);
+    }
+    cleaned = cleaned.trimmed();
+    while (cleaned.startsWith(QLatin1Char('.')))
+        cleaned.remove(0, 1);
+    if (cleaned.size() > kMaxFileNameLength)
+        cleaned.truncate(cleaned.at(kMaxFileNameLength - 1).isHighSurrogate()
+                             ? kMaxFileNameLength - 1
+                             : kMaxFileNameLength);
+    // Windows drops trailing dots and spaces, so "a.txt." would become another name.
+    while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
+        cleaned.chop(1);
+    // Device names stay devices whatever the extension ("NUL.txt" is the null device).
+    static const QRegularExpression reserved(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (reserved.match(cleaned).hasMatch())
+        cleaned.prepend(QLatin1Char('_'));
+    if (cleaned.isEmpty())
+        return QStringLiteral("附件");
+    return cleaned;
+}
+
+} // namespace yvn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace yvn {
+
+using JsonList = QList<QJsonObject>;
+
+// One entry of a simple choice: what choosing it gives, and what the user reads.
+struct ChoiceOption {
+    QString value;
+    QString label;
+    bool operator==(const ChoiceOption&) const = default;
+};
+
+// User kinds as the chat tells them apart.
+YVN_APP_EXPORT bool isStaffMember(const std::optional<QJsonObject>& user);
+YVN_APP_EXPORT bool isInstitutionOwner(const std::optional<QJsonObject>& user);
+YVN_APP_EXPORT bool isCustomer(const std::optional<QJsonObject>& user);
+
+// The institutions a customer can contact, from the loaded services: one per user name at
+// the place of its first service, labelled by its last one.
+YVN_APP_EXPORT QList<ChoiceOption> providerChoices(const JsonList& services);
+
+// A staff member's way to a customer: the customer of the first order with that user name,
+// then the first conversation with that customer.
+YVN_APP_EXPORT std::optional<QJsonObject> staffConversationFor(const QString& username,
+                                                               const JsonList& orders,
+                                                               const JsonList& conversations);
+
+YVN_APP_EXPORT QStringList quickReplies(const std::optional<QJsonObject>& user);
+YVN_APP_EXPORT QStringList reportReasons();
+// "已发送", "已送达", "已读", or nothing for any other status.
+YVN_APP_EXPORT QString deliveryLabel(const QJsonValue& status);
+
+YVN_APP_EXPORT QString conversationTitle(const QJsonObject& conversation,
+                                         const QString& fallback = QString());
+YVN_APP_EXPORT QString conversationPreview(const QJsonObject& conversation);
+
+} // namespace yvn

@@ -1,0 +1,188 @@
+#include "chat/chat_view.h"
+
+#include "chat/chat_rules.h"
+#include "chat/composer_edit.h"
+#include "chat/message_list_view.h"
+#include "hall/hall_icons.h"
+#include "platform/audio_player.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+#include "ui/text_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+QToolButton* toolButton(const QString& role, const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(role);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    setObjectName(QStringLiteral("chatPage"));
+    auto alive = state._alive();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+
+    // The quotes of this conversation open from here once the quote sheet exists.
+    auto* quotes = new QPushButton(QStringLiteral("报价与确认"), this);
+    quotes->setObjectName(QStringLiteral("quotesButton"));
+    quotes->setAccessibleName(quotes->text());
+    quotes->setProperty("flat", true);
+    auto* quotesRow = new QHBoxLayout;
+    quotesRow->addStretch(1);
+    quotesRow->addWidget(quotes);
+    column->addLayout(quotesRow);
+
+    auto* header = new QHBoxLayout;
+    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"), this);
+    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(back, &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_closeConversation();
+    });
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("chatTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    theme::setTextStyle(m_title, theme::TextStyle::TitleLarge);
+    auto* manage =
+        toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"), this);
+    manage->setText(QStringLiteral("⋮"));
+    m_conversationMenu = new QMenu(this);
+    m_conversationMenu->setObjectName(QStringLiteral("conversationMenu"));
+    QAction* block = m_conversationMenu->addAction(QStringLiteral("屏蔽此用户"));
+    block->setObjectName(QStringLiteral("blockUserAction"));
+    connect(block, &QAction::triggered, this, [alive] {
+        if (alive)
+            alive->_start(alive->_moderateMessage(QJsonObject(), QStringLiteral("block")));
+    });
+    connect(manage, &QToolButton::clicked, this, [this, manage] {
+        m_conversationMenu->popup(manage->mapToGlobal(QPoint(0, manage->height())));
+    });
+    header->addWidget(back);
+    header->addWidget(m_title, 1);
+    header->addWidget(manage);
+    column->addLayout(header);
+
+    m_empty = new QLabel(QStringLiteral("发送一条消息开始沟通"), this);
+    m_empty->setObjectName(QStringLiteral("chatEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    column->addWidget(m_empty, 1);
+
+    HomePageState* s = &state;
+    m_list = new MessageListView(
+        state,
+        [alive](const QJsonObject& message, const QString& action) {
+            if (alive)
+                alive->_start(alive->_moderateMessage(message, action));
+        },
+        [s](const QJsonObject& message) { return s->_isOwnMessage(message); }, this);
+    column->addWidget(m_list, 1);
+
+    auto* tools = new QHBoxLayout;
+    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"), this);
+    quick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(quick, &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_chooseQuickReply());
+    });
+    tools->addWidget(quick);
+    // Picture, file and voice: sent through the attachments' own operations.
+    for (const auto& [role, text] :
+         {std::pair{"pictureButton", "发送图片"}, std::pair{"fileButton", "发送文件"},
+          std::pair{"voiceButton", "录制语音"}}) {
+        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), this);
+        m_attachmentButtons.append(button);
+        tools->addWidget(button);
+    }
+    connect(m_attachmentButtons[0], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_pickChatAttachment(true));
+    });
+    connect(m_attachmentButtons[1], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_pickChatAttachment(false));
+    });
+    connect(m_attachmentButtons[2], &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_recordVoice());
+    });
+    m_spinner = new QProgressBar(this);
+    m_spinner->setObjectName(QStringLiteral("attachmentSpinner"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setFixedWidth(48);
+    m_spinner->setTextVisible(false);
+    tools->addWidget(m_spinner);
+    tools->addStretch(1);
+    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"), this);
+    connect(stop, &QToolButton::clicked, this, [alive] {
+        if (alive && alive->_player)
+            alive->_player->stop();
+    });
+    tools->addWidget(stop);
+    column->addLayout(tools);
+
+    auto* composerRow = new QHBoxLayout;
+    auto send = [alive] {
+        if (alive)
+            alive->_startQuietly(alive->_sendMessage());
+    };
+    m_composer = new ComposerEdit(send, this);
+    TextController::bind(m_composer, state._message);
+    auto* sendButton = new QToolButton(this);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendButton->setToolTip(QStringLiteral("发送"));
+    sendButton->setAccessibleName(QStringLiteral("发送"));
+    sendButton->setText(QStringLiteral("发送"));
+    sendButton->setIcon(hallIcon(HallIcon::Chat, theme::kOnPrimary));
+    sendButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; }")
+                                  .arg(theme::kPrimary.name()));
+    sendButton->setFixedSize(36, 36);
+    connect(sendButton, &QToolButton::clicked, this, send);
+    composerRow->addWidget(m_composer, 1);
+    composerRow->addWidget(sendButton, 0, Qt::AlignBottom);
+    column->addLayout(composerRow);
+
+    connect(&state, &HomePageState::changed, this, &ChatView::refresh);
+    refresh();
+}
+
+void ChatView::refresh() {
+    const HomePageState& s = m_state;
+    if (!s._activeConversation)
+        return; // the page is about to be swapped out; it keeps what it showed
+    const QJsonObject& conversation = *s._activeConversation;
+    m_title->setText(conversationTitle(conversation, QStringLiteral("会话")));
+    m_empty->setVisible(s._messages.isEmpty());
+    m_list->setVisible(!s._messages.isEmpty());
+    m_list->sync(conversation.value(QStringLiteral("id")).toInteger(), s._messages);
+    for (QToolButton* button : std::as_const(m_attachmentButtons))
+        button->setEnabled(!s._sendingAttachment);
+    m_spinner->setVisible(s._sendingAttachment);
+}
+
+QWidget* HomePageState::_chatPage() {
+    return new ChatView(*this);
+}
+
+} // namespace yvn

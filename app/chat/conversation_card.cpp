@@ -1,0 +1,115 @@
+#include "chat/conversation_card.h"
+
+#include "chat/chat_rules.h"
+#include "hall/hall_icons.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+constexpr qint64 kLongPressMs = 600;
+
+} // namespace
+
+ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
+                                   std::function<void(const QJsonObject&)> assign, QWidget* parent)
+    : QFrame(parent), m_open(std::move(open)), m_assign(std::move(assign)) {
+    setObjectName(QStringLiteral("conversationCard"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("#conversationCard { background: %1; border-radius: 12px; }")
+                      .arg(theme::kCard.name()));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto* avatar = new QLabel(this);
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                              .arg(theme::kPrimaryContainer.name()));
+    avatar->setPixmap(hallIcon(HallIcon::Storefront, theme::kOnPrimaryContainer, 22).pixmap(22));
+    row->addWidget(avatar);
+
+    auto* texts = new QVBoxLayout;
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("conversationTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    theme::setTextStyle(m_title, theme::TextStyle::TitleMedium);
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("conversationPreview"));
+    m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    texts->addWidget(m_title);
+    texts->addWidget(m_preview);
+    row->addLayout(texts, 1);
+
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("unreadBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setMinimumWidth(20);
+    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; "
+                                          "padding: 1px 6px;")
+                               .arg(theme::kError.name()));
+    row->addWidget(m_badge);
+
+    m_assignButton = new QToolButton(this);
+    m_assignButton->setObjectName(QStringLiteral("assignStaffButton"));
+    m_assignButton->setToolTip(QStringLiteral("分派客服"));
+    m_assignButton->setAccessibleName(QStringLiteral("分派客服"));
+    m_assignButton->setIcon(hallIcon(HallIcon::Person, theme::kText, 18));
+    m_assignButton->setIconSize(QSize(18, 18));
+    m_assignButton->setAutoRaise(true);
+    connect(m_assignButton, &QToolButton::clicked, this, [this] { m_assign(m_conversation); });
+    row->addWidget(m_assignButton);
+}
+
+void ConversationCard::setConversation(const QJsonObject& conversation, bool owner) {
+    m_conversation = conversation;
+    m_owner = owner;
+    const QString title = conversationTitle(conversation);
+    m_title->setText(title);
+    m_preview->setText(conversationPreview(conversation));
+    const int unread = conversation.value(QStringLiteral("unread_count")).toInt(0);
+    m_badge->setVisible(unread > 0);
+    m_badge->setText(QString::number(unread));
+    m_assignButton->setVisible(owner);
+    setAccessibleName(unread > 0 ? QStringLiteral("%1，%2 条未读").arg(title).arg(unread) : title);
+}
+
+void ConversationCard::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_pressed.start();
+    QFrame::mousePressEvent(event);
+}
+
+void ConversationCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_pressed.isValid() ||
+        !rect().contains(event->position().toPoint())) {
+        QFrame::mouseReleaseEvent(event);
+        return;
+    }
+    const bool longPress = m_pressed.elapsed() >= kLongPressMs;
+    m_pressed.invalidate();
+    if (!longPress)
+        m_open(m_conversation);
+    else if (m_owner)
+        m_assign(m_conversation);
+}
+
+void ConversationCard::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Space) {
+        m_open(m_conversation);
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+} // namespace yvn

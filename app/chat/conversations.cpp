@@ -1,0 +1,132 @@
+// The user's conversations and the ways into one.
+#include "backend/request_errors.h"
+#include "chat/chat_rules.h"
+#include "chat/choice_dialog.h"
+#include "shell/home_page_state.h"
+
+#include <QPointer>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+QCoro::Task<> HomePageState::_loadConversations() {
+    if (!_token)
+        co_return;
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    const int sequence = ++_conversationsRequestSeq;
+    const QJsonValue answer = co_await _request(QStringLiteral("/conversations"));
+    // Only the newest load applies: an older answer finishing last would show stale counts.
+    if (!alive || _sessionGeneration != generation || _conversationsRequestSeq != sequence)
+        co_return;
+    JsonList received;
+    for (const QJsonValue& entry : answer.toArray()) {
+        if (entry.isObject())
+            received.append(entry.toObject());
+    }
+    _update([&] { _conversations = received; });
+}
+
+QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    const qint64 id = conversation.value(QStringLiteral("id")).toInteger();
+    _update([&] {
+        _activeConversation = conversation;
+        _messages = JsonList();
+        _messageIds.clear();
+        _messagesCursor = 0;
+        _navIndex = 3;
+    });
+    const auto stillOpen = [this, generation, id] {
+        return _sessionGeneration == generation && _activeConversation &&
+               _activeConversation->value(QStringLiteral("id")).toInteger() == id;
+    };
+    try {
+        const QString path = QStringLiteral("/conversations/%1/messages").arg(id);
+        const QJsonValue answer = co_await _request(path);
+        if (!alive || !stillOpen())
+            co_return;
+        JsonList received;
+        qint64 highest = 0;
+        QSet<qint64> seen;
+        for (const QJsonValue& entry : answer.toArray()) {
+            if (!entry.isObject())
+                continue;
+            const QJsonObject message = entry.toObject();
+            const qint64 messageId = message.value(QStringLiteral("id")).toInteger();
+            if (seen.contains(messageId))
+                continue;
+            seen.insert(messageId);
+            highest = qMax(highest, messageId);
+            received.append(message);
+        }
+        _update([&] {
+            _messages = received;
+            _messageIds = seen;
+            _messagesCursor = highest;
+        });
+        _requestConversationSync(conversation);
+        co_await _loadConversations();
+        // The quotes of the open conversation (_loadQuotes) load here.
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+    }
+}
+
+QCoro::Task<> HomePageState::_startConversation(QString username) {
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    try {
+        if (isStaffMember(_user)) {
+            // Staff members never create conversations; they enter the ones the customer began.
+            co_await _loadConversations();
+            if (!alive || _sessionGeneration != generation)
+                co_return;
+            const std::optional<QJsonObject> found =
+                staffConversationFor(username, _orders, _conversations);
+            if (!found) {
+                _showNotice(QStringLiteral("该客户还没有咨询会话，请从消息列表处理已发起的咨询。"));
+                co_return;
+            }
+            co_await _openConversation(*found);
+            co_return;
+        }
+        RequestOptions options;
+        options.method = QStringLiteral("POST");
+        options.body = QJsonObject{{QStringLiteral("peer_username"), username}};
+        const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
+        if (!alive)
+            co_return;
+        const QJsonObject conversation = answer.toObject();
+        co_await _loadConversations();
+        if (!alive || _sessionGeneration != generation)
+            co_return;
+        co_await _openConversation(conversation);
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+    }
+}
+
+QCoro::Task<> HomePageState::_chooseProviderConversation() {
+    auto alive = _alive();
+    const QList<ChoiceOption> options = providerChoices(_services);
+    if (options.isEmpty()) {
+        _showNotice(QStringLiteral("当前没有可联系的服务方"));
+        co_return;
+    }
+    const std::optional<QString> chosen =
+        co_await chooseOne(_dialogHost(), QStringLiteral("选择服务方"), options);
+    if (!alive || !chosen)
+        co_return;
+    co_await _startConversation(*chosen);
+}
+
+void HomePageState::_closeConversation() {
+    // The messages stay until the next conversation is opened.
+    _update([&] { _activeConversation.reset(); });
+}
+
+} // namespace yvn

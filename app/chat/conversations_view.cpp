@@ -1,0 +1,117 @@
+#include "chat/conversations_view.h"
+
+#include "chat/chat_rules.h"
+#include "chat/conversation_card.h"
+#include "hall/hall_icons.h"
+#include "hall/pull_refresh.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
+    : QScrollArea(parent), m_state(state) {
+    setObjectName(QStringLiteral("conversationsPage"));
+    setWidgetResizable(true);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("conversationsContent"));
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(24, 20, 24, 20);
+    m_column->setSpacing(10);
+    auto alive = state._alive();
+
+    auto* header = new QHBoxLayout;
+    m_assignHint = new QLabel(content);
+    m_assignHint->setObjectName(QStringLiteral("assignHint"));
+    m_assignHint->setPixmap(hallIcon(HallIcon::Person, theme::kText, 22).pixmap(22));
+    m_assignHint->setToolTip(QStringLiteral("长按会话可分派或收回客服"));
+    m_assignHint->setAccessibleName(m_assignHint->toolTip());
+    auto* title = new QLabel(QStringLiteral("消息"), content);
+    title->setObjectName(QStringLiteral("conversationsTitle"));
+    theme::setTextStyle(title, theme::TextStyle::HeadlineLarge);
+    m_contact = new QToolButton(content);
+    m_contact->setObjectName(QStringLiteral("contactProviderButton"));
+    m_contact->setToolTip(QStringLiteral("联系服务方"));
+    m_contact->setAccessibleName(QStringLiteral("联系服务方"));
+    m_contact->setIcon(hallIcon(HallIcon::Chat, theme::kText, 22));
+    m_contact->setIconSize(QSize(22, 22));
+    m_contact->setAutoRaise(true);
+    connect(m_contact, &QToolButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_chooseProviderConversation());
+    });
+    header->addWidget(m_assignHint);
+    header->addWidget(title, 1);
+    header->addWidget(m_contact);
+    m_column->addLayout(header);
+
+    m_empty = new QLabel(QStringLiteral("还没有会话。可以从服务卡片联系机构。"), content);
+    m_empty->setObjectName(QStringLiteral("conversationsEmpty"));
+    m_empty->setWordWrap(true);
+    m_column->addWidget(m_empty);
+    m_column->addStretch(1);
+    setWidget(content);
+
+    // A failed pull leaves the list as it was, without a message.
+    new PullRefresh(this, [alive] {
+        if (alive)
+            alive->_startQuietly(alive->_loadConversations());
+    });
+    connect(&state, &HomePageState::changed, this, &ConversationsView::refresh);
+    refresh();
+}
+
+void ConversationsView::refresh() {
+    const HomePageState& s = m_state;
+    const bool owner = isInstitutionOwner(s._user);
+    m_assignHint->setVisible(owner);
+    m_contact->setVisible(isCustomer(s._user));
+    m_empty->setVisible(s._conversations.isEmpty());
+
+    auto alive = m_state._alive();
+    QList<ConversationCard*> next;
+    QHash<qint64, ConversationCard*> byId;
+    for (const QJsonObject& conversation : s._conversations) {
+        const qint64 id = conversation.value(QStringLiteral("id")).toInteger();
+        if (byId.contains(id))
+            continue;
+        ConversationCard* card = m_byId.take(id);
+        if (!card) {
+            card = new ConversationCard(
+                [alive](const QJsonObject& chosen) {
+                    if (alive)
+                        alive->_startQuietly(alive->_openConversation(chosen));
+                },
+                // Assigning a staff member (_assignStaff "conversation") joins here.
+                [](const QJsonObject&) {}, widget());
+        }
+        card->setConversation(conversation, owner);
+        next.append(card);
+        byId.insert(id, card);
+    }
+    for (ConversationCard* gone : std::as_const(m_byId))
+        delete gone;
+    // Cards follow the server's order below the header and the empty line.
+    const int first = 2;
+    for (int i = 0; i < next.size(); ++i) {
+        QLayoutItem* item = m_column->itemAt(first + i);
+        if (item && item->widget() == next[i])
+            continue;
+        m_column->removeWidget(next[i]);
+        m_column->insertWidget(first + i, next[i]);
+        next[i]->show();
+    }
+    m_cards = next;
+    m_byId = byId;
+}
+
+QWidget* HomePageState::_conversationsPage() {
+    return new ConversationsView(*this);
+}
+
+} // namespace yvn

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QHash>
+#include <QScrollArea>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace yvn {
+
+class ConversationCard;
+class HomePageState;
+
+// "消息": the user's conversations in the server's order, keyed by id so a refresh updates
+// the cards in place. Built once; it follows the state.
+class YVN_APP_EXPORT ConversationsView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ConversationsView(HomePageState& state, QWidget* parent = nullptr);
+    QList<ConversationCard*> cards() const { return m_cards; }
+
+private:
+    void refresh();
+
+    HomePageState& m_state;
+    QVBoxLayout* m_column;
+    QLabel* m_assignHint;
+    QToolButton* m_contact;
+    QLabel* m_empty;
+    QList<ConversationCard*> m_cards;
+    QHash<qint64, ConversationCard*> m_byId;
+};
+
+} // namespace yvn

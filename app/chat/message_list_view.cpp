@@ -1,0 +1,89 @@
+#include "chat/message_list_view.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate moderate,
+                                 std::function<bool(const QJsonObject&)> isOwn, QWidget* parent)
+    : QScrollArea(parent), m_state(state), m_moderate(std::move(moderate)),
+      m_isOwn(std::move(isOwn)) {
+    setObjectName(QStringLiteral("messageList"));
+    setAccessibleName(QStringLiteral("消息列表"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("messageListContent"));
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(8, 8, 8, 8);
+    m_column->setSpacing(5);
+    m_column->addStretch(1);
+    m_content->setStyleSheet(MessageRow::styleSheet());
+    setWidget(m_content);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageListView::growIfNearEnd);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageListView::growIfNearEnd);
+}
+
+void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
+    if (conversationId != m_conversation) {
+        for (MessageRow* row : std::as_const(m_rows))
+            delete row;
+        m_rows.clear();
+        m_byId.clear();
+        m_conversation = conversationId;
+        m_limit = kBatch;
+        verticalScrollBar()->setValue(0);
+    } else if (m_rows.size() == m_known && messages.size() > m_known) {
+        // Everything was built: new messages at the end get their rows at once.
+        m_limit = qMax(m_limit, int(messages.size()));
+    }
+    m_messages = &messages;
+    m_known = messages.size();
+    reconcile();
+}
+
+void MessageListView::reconcile() {
+    if (!m_messages)
+        return;
+    const int target = int(qMin(qsizetype(m_limit), m_messages->size()));
+    QList<MessageRow*> next;
+    next.reserve(target);
+    QHash<qint64, MessageRow*> byId;
+    byId.reserve(target);
+    for (int i = 0; i < target; ++i) {
+        const QJsonObject& message = m_messages->at(i);
+        const qint64 id = message.value(QStringLiteral("id")).toInteger();
+        MessageRow* row = m_byId.take(id);
+        if (!row)
+            row = new MessageRow(m_state, m_moderate, m_content);
+        row->setMessage(message, m_isOwn(message));
+        next.append(row);
+        byId.insert(id, row);
+    }
+    for (MessageRow* gone : std::as_const(m_byId))
+        delete gone;
+    // Rows keep their places; only rows out of place (new ones, in practice) are moved.
+    for (int i = 0; i < next.size(); ++i) {
+        QLayoutItem* item = m_column->itemAt(i);
+        if (item && item->widget() == next[i])
+            continue;
+        m_column->removeWidget(next[i]);
+        m_column->insertWidget(i, next[i]);
+        next[i]->show();
+    }
+    m_rows = next;
+    m_byId = byId;
+}
+
+void MessageListView::growIfNearEnd() {
+    if (!m_messages || m_rows.size() >= m_messages->size())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    if (bar->maximum() - bar->value() > viewport()->height())
+        return;
+    m_limit += kBatch;
+    reconcile();
+}
+
+} // namespace yvn

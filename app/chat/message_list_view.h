@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app_export.h"
+#include "chat/message_row.h"
+
+#include <QHash>
+#include <QList>
+#include <QScrollArea>
+#include <functional>
+
+class QVBoxLayout;
+
+namespace yvn {
+
+using JsonList = QList<QJsonObject>;
+
+// The messages of the open conversation, oldest at the top. Rows are keyed by message id
+// and reused: an appended message adds one row, a hidden one removes its row, nothing else
+// is rebuilt. Rows are built lazily in batches as the user scrolls towards the end, so a
+// long history opens at the cost of its first screenfuls.
+class YVN_APP_EXPORT MessageListView : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kBatch = 30;
+
+    MessageListView(HomePageState& state, MessageRow::Moderate moderate,
+                    std::function<bool(const QJsonObject&)> isOwn, QWidget* parent = nullptr);
+    // Follows `messages` of conversation `conversationId`; another conversation starts over.
+    // The list is read in place (a copy would make every append copy it again), so it must
+    // outlive the view or the next sync.
+    void sync(qint64 conversationId, const JsonList& messages);
+    QList<MessageRow*> rows() const { return m_rows; }
+
+private:
+    void reconcile();
+    void growIfNearEnd();
+
+    HomePageState& m_state;
+    MessageRow::Moderate m_moderate;
+    std::function<bool(const QJsonObject&)> m_isOwn;
+    QWidget* m_content;
+    QVBoxLayout* m_column;
+    qint64 m_conversation = -1;
+    const JsonList* m_messages = nullptr;
+    qsizetype m_known = 0; // the list's size at the last sync
+    int m_limit = kBatch;
+    QList<MessageRow*> m_rows;
+    QHash<qint64, MessageRow*> m_byId;
+};
+
+} // namespace yvn

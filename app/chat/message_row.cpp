@@ -1,0 +1,158 @@
+#include "chat/message_row.h"
+
+#include "chat/chat_attachment_view.h"
+#include "chat/chat_rules.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+constexpr int kMaxBubbleWidth = 520;
+
+QString textOf(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17);
+    return QString();
+}
+
+QLabel* plainLabel(const QString& role, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(role);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
+    : QWidget(parent), m_state(state), m_moderate(std::move(moderate)) {
+    setObjectName(QStringLiteral("messageRow"));
+    m_line = new QHBoxLayout(this);
+    m_line->setContentsMargins(0, 0, 0, 0);
+
+    m_bubble = new QFrame(this);
+    m_bubble->setObjectName(QStringLiteral("messageBubble"));
+    m_bubble->setMaximumWidth(kMaxBubbleWidth);
+    m_bubbleColumn = new QVBoxLayout(m_bubble);
+    m_bubbleColumn->setContentsMargins(11, 11, 11, 11);
+    m_bubbleColumn->setSpacing(4);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(4);
+    // Colours and type sizes come from the list's one style sheet (messageListStyle):
+    // a style sheet per bubble would cost more than the rest of the row.
+    m_sender = plainLabel(QStringLiteral("messageSender"), m_bubble);
+    m_menuButton = new QToolButton(m_bubble);
+    m_menuButton->setObjectName(QStringLiteral("messageMenuButton"));
+    m_menuButton->setText(QStringLiteral("⋯"));
+    m_menuButton->setToolTip(QStringLiteral("消息管理"));
+    m_menuButton->setAccessibleName(QStringLiteral("消息管理"));
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setFixedSize(22, 22);
+    connect(m_menuButton, &QToolButton::clicked, this, &MessageRow::showMenu);
+    top->addWidget(m_sender, 1);
+    top->addWidget(m_menuButton);
+    m_bubbleColumn->addLayout(top);
+
+    m_footer = plainLabel(QStringLiteral("messageFooter"), m_bubble);
+    m_bubbleColumn->addWidget(m_footer);
+}
+
+QMenu* MessageRow::menu() {
+    // Made on first use: most messages are never moderated.
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        m_menu->setObjectName(QStringLiteral("messageMenu"));
+        QAction* hide = m_menu->addAction(QStringLiteral("仅从本设备隐藏"));
+        hide->setObjectName(QStringLiteral("hideMessageAction"));
+        connect(hide, &QAction::triggered, this, [this] { m_moderate(m_message, "hide"); });
+        m_report = m_menu->addAction(QStringLiteral("举报消息"));
+        m_report->setObjectName(QStringLiteral("reportMessageAction"));
+        connect(m_report, &QAction::triggered, this, [this] { m_moderate(m_message, "report"); });
+    }
+    // Only others' messages can be reported.
+    m_report->setVisible(!m_own);
+    return m_menu;
+}
+
+QString MessageRow::styleSheet() {
+    return QStringLiteral("#messageBubble { background: #FFFFFF; border-radius: 12px; }"
+                          "#messageBubble[own=\"true\"] { background: %1; }"
+                          "QLabel#messageSender { color: %2; font-size: 11pt; }"
+                          "QLabel#messageFooter { color: %2; font-size: 10pt; }")
+        .arg(theme::kPrimaryContainer.name(), theme::kMutedText.name());
+}
+
+void MessageRow::setMessage(const QJsonObject& message, bool own) {
+    if (m_filled && own == m_own && message == m_message)
+        return;
+    const bool hasAttachment = message.value(QStringLiteral("attachment")).isObject();
+    const bool rebuildContent =
+        !m_filled || hasAttachment != m_hasAttachment ||
+        (hasAttachment && message.value(QStringLiteral("attachment")) !=
+                              m_message.value(QStringLiteral("attachment")));
+    const bool ownChanged = !m_filled || own != m_own;
+    m_message = message;
+    m_own = own;
+    m_hasAttachment = hasAttachment;
+    m_filled = true;
+    setProperty("messageId", message.value(QStringLiteral("id")).toInteger());
+    setProperty("own", own);
+
+    if (ownChanged) {
+        // Own messages sit on the right in the light primary tint, others' on the left in white.
+        while (m_line->count() > 0)
+            delete m_line->takeAt(0);
+        if (own)
+            m_line->addStretch(1);
+        m_line->addWidget(m_bubble);
+        if (!own)
+            m_line->addStretch(1);
+        m_bubble->setProperty("own", own);
+        if (m_bubble->isVisible()) {
+            m_bubble->style()->unpolish(m_bubble);
+            m_bubble->style()->polish(m_bubble);
+        }
+    }
+    m_sender->setVisible(!own);
+    m_sender->setText(own ? QString() : textOf(message.value(QStringLiteral("sender_name"))));
+
+    if (rebuildContent) {
+        delete m_content;
+        if (hasAttachment) {
+            m_content = chatAttachmentView(m_state, message, m_bubble);
+        } else {
+            auto* body = plainLabel(QStringLiteral("messageBody"), m_bubble);
+            body->setWordWrap(true);
+            body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            m_content = body;
+        }
+        m_bubbleColumn->insertWidget(1, m_content);
+    }
+    if (!hasAttachment)
+        static_cast<QLabel*>(m_content)->setText(textOf(message.value(QStringLiteral("body"))));
+
+    QString footer = textOf(message.value(QStringLiteral("created_at")));
+    if (own)
+        footer +=
+            QLatin1Char(' ') + deliveryLabel(message.value(QStringLiteral("delivery_status")));
+    m_footer->setText(footer);
+}
+
+void MessageRow::showMenu() {
+    // popup(), not exec(): no nested event loop.
+    menu()->popup(m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+}
+
+} // namespace yvn

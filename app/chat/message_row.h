@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QJsonObject>
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QHBoxLayout;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QVBoxLayout;
+
+namespace yvn {
+
+class HomePageState;
+
+// One message as a bubble: sender, "消息管理" menu, content and the time with the delivery
+// label. Reused for the same message id; `setMessage` updates it in place.
+class YVN_APP_EXPORT MessageRow : public QWidget {
+    Q_OBJECT
+public:
+    using Moderate = std::function<void(const QJsonObject& message, const QString& action)>;
+
+    MessageRow(HomePageState& state, Moderate moderate, QWidget* parent = nullptr);
+    void setMessage(const QJsonObject& message, bool own);
+    const QJsonObject& message() const { return m_message; }
+    // The "消息管理" menu, made on first use.
+    QMenu* menu();
+    // The one style sheet of the list that holds the rows.
+    static QString styleSheet();
+
+private:
+    void showMenu();
+
+    HomePageState& m_state;
+    Moderate m_moderate;
+    QJsonObject m_message;
+    bool m_own = false;
+    bool m_hasAttachment = false;
+    bool m_filled = false;
+    QHBoxLayout* m_line;
+    QFrame* m_bubble;
+    QVBoxLayout* m_bubbleColumn;
+    QLabel* m_sender;
+    QToolButton* m_menuButton;
+    QMenu* m_menu = nullptr;
+    QAction* m_report = nullptr;
+    QWidget* m_content = nullptr;
+    QLabel* m_footer;
+};
+
+} // namespace yvn

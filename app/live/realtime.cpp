@@ -1,0 +1,193 @@
+// The realtime channel: one WebSocket per session that pushes new messages and unread changes.
+#include "backend/api_config.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QNetworkRequest>
+#include <QWebSocket>
+#include <array>
+
+namespace yvn {
+
+namespace {
+
+constexpr std::array<int, 5> kReconnectSeconds{2, 4, 8, 16, 30};
+
+JsonList messageList(const QJsonValue& value) {
+    JsonList list;
+    const QJsonArray array = value.toArray();
+    list.reserve(array.size());
+    for (const QJsonValue& entry : array) {
+        if (entry.isObject())
+            list.append(entry.toObject());
+    }
+    return list;
+}
+
+} // namespace
+
+std::chrono::milliseconds HomePageState::_reconnectDelay(int attempts) const {
+    const int index = qBound(0, attempts, int(kReconnectSeconds.size()) - 1);
+    return _realtimeLimits.second * kReconnectSeconds[size_t(index)];
+}
+
+void HomePageState::_connectRealtime() {
+    if (!_token || _realtimeConnecting || _realtimeSocket)
+        return;
+    _realtimeConnecting = true;
+    const int generation = _sessionGeneration;
+    const QString token = *_token;
+    const int attempt = ++_realtimeAttempt;
+
+    if (!_realtimeConnectTimer) {
+        _realtimeConnectTimer = new QTimer(this);
+        _realtimeConnectTimer->setSingleShot(true);
+    }
+    _realtimeConnectTimer->disconnect(this);
+    _realtimeConnectTimer->setInterval(_realtimeLimits.connect);
+    connect(_realtimeConnectTimer, &QTimer::timeout, this, [this, generation, attempt] {
+        if (_sessionGeneration != generation || _realtimeAttempt != attempt)
+            return;
+        // The attempt's late outcome no longer matches and is ignored.
+        ++_realtimeAttempt;
+        _realtimeConnecting = false;
+        _scheduleReconnect();
+    });
+    _realtimeConnectTimer->start();
+
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    auto current = [this, generation, attempt, token] {
+        return _sessionGeneration == generation && _realtimeAttempt == attempt && _token &&
+               *_token == token;
+    };
+    connect(socket, &QWebSocket::connected, this, [this, socket, generation, current] {
+        if (_realtimeConnectTimer)
+            _realtimeConnectTimer->stop();
+        socket->disconnect(this);
+        if (!current()) {
+            // Too late (timed out, logged out or replaced): never adopt a second connection.
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        _realtimeSocket = socket;
+        _realtimeConnecting = false;
+        _reconnectAttempts = 0;
+        auto adopted = [this, socket, generation] {
+            return _sessionGeneration == generation && _realtimeSocket == socket;
+        };
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, adopted](const QString& text) {
+                    if (adopted())
+                        _handleRealtime(text);
+                });
+        auto lost = [this, socket, adopted] {
+            const bool mine = adopted();
+            // Listening stops at the first error or closing.
+            socket->disconnect(this);
+            socket->deleteLater();
+            if (mine)
+                _realtimeDisconnected();
+        };
+        connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, lost);
+        connect(socket, &QWebSocket::disconnected, this, lost);
+    });
+    auto failed = [this, socket, current] {
+        socket->disconnect(this);
+        socket->deleteLater();
+        if (!current())
+            return;
+        if (_realtimeConnectTimer)
+            _realtimeConnectTimer->stop();
+        _realtimeConnecting = false;
+        _scheduleReconnect();
+    };
+    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, failed);
+    connect(socket, &QWebSocket::disconnected, this, failed);
+
+    QNetworkRequest request(realtimeUriForApiBase(_effectiveBase()));
+    request.setRawHeader("authorization", "Bearer " + token.toUtf8());
+    socket->open(request);
+}
+
+void HomePageState::_scheduleReconnect() {
+    if (!_token || (_reconnectTimer && _reconnectTimer->isActive()))
+        return;
+    const std::chrono::milliseconds delay = _reconnectDelay(_reconnectAttempts);
+    ++_reconnectAttempts;
+    if (!_reconnectTimer) {
+        _reconnectTimer = new QTimer(this);
+        _reconnectTimer->setSingleShot(true);
+        connect(_reconnectTimer, &QTimer::timeout, this, [this] {
+            _realtimeSocket = nullptr;
+            _connectRealtime();
+        });
+    }
+    _reconnectTimer->start(delay);
+}
+
+void HomePageState::_realtimeDisconnected() {
+    _realtimeSocket = nullptr;
+    if (_token)
+        _update([&] { _connectionStatus = QStringLiteral("实时消息断开，正在重连（轮询备用）"); });
+    _scheduleReconnect();
+}
+
+void HomePageState::_requestConversationSync(const QJsonObject& conversation) {
+    if (!_realtimeSocket)
+        return;
+    const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("sync")},
+                            {QStringLiteral("conversation_id"), conversation.value("id")},
+                            {QStringLiteral("after_id"), _messagesCursor}};
+    _realtimeSocket->sendTextMessage(
+        QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
+}
+
+void HomePageState::_handleRealtime(const QString& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return;
+    const QJsonObject frame = document.object();
+    const QString type = frame.value(QStringLiteral("type")).toString();
+    const auto openId = [this]() -> std::optional<qint64> {
+        if (!_activeConversation)
+            return std::nullopt;
+        return _activeConversation->value(QStringLiteral("id")).toInteger();
+    };
+
+    if (type == QLatin1String("ready")) {
+        _update([&] { _connectionStatus = QStringLiteral("实时消息已连接"); });
+        if (_activeConversation)
+            _requestConversationSync(*_activeConversation);
+        _start(_loadConversations());
+    } else if (type == QLatin1String("message")) {
+        const QJsonValue value = frame.value(QStringLiteral("message"));
+        if (value.isObject()) {
+            const QJsonObject message = value.toObject();
+            if (!_isOwnMessage(message))
+                emit peerMessageArrived(message);
+            const std::optional<qint64> open = openId();
+            if (open && message.value(QStringLiteral("conversation_id")).toInteger(-1) == *open) {
+                const qsizetype before = _messages.size();
+                // A single push says nothing about what came before it: the sync that
+                // follows fetches everything after the cursor, lower ids included.
+                _appendMessages({message}, false);
+                if (_messages.size() != before)
+                    _requestConversationSync(*_activeConversation);
+            }
+        }
+        _start(_loadConversations());
+    } else if (type == QLatin1String("sync")) {
+        const std::optional<qint64> open = openId();
+        if (!open || frame.value(QStringLiteral("conversation_id")).toInteger(-1) != *open)
+            return;
+        _appendMessages(messageList(frame.value(QStringLiteral("messages"))), true);
+        _start(_loadConversations());
+    } else if (type == QLatin1String("unread")) {
+        _start(_loadConversations());
+    }
+}
+
+} // namespace yvn

@@ -1,0 +1,312 @@
+// The chat page: sending, the message rows, quick replies and moderation.
+#include "chat/chat_view.h"
+#include "chat/choice_dialog.h"
+#include "chat/composer_edit.h"
+#include "chat/message_list_view.h"
+#include "chat_test_support.h"
+#include "gui_driver.h"
+
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+struct ChatFixture : StateFixture {
+    std::unique_ptr<ChatView> view;
+
+    bool open(const QJsonArray& initial) {
+        backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        if (!openConversation7(*this, initial))
+            return false;
+        view = std::make_unique<ChatView>(*state);
+        view->resize(700, 800);
+        view->show();
+        return QTest::qWaitFor([&] { return rows().size() == initial.size(); }, 5000);
+    }
+    QList<MessageRow*> rows() const { return view->messageList()->rows(); }
+    template <typename T> T* find(const QString& name) const { return view->findChild<T*>(name); }
+};
+
+// Chinese text arrives through the input method, as it does for a user.
+void typeText(QWidget* field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+QString footerOf(MessageRow* row) {
+    return row->findChild<QLabel*>("messageFooter")->text();
+}
+
+QStringList menuItems(MessageRow* row) {
+    QStringList items;
+    for (QAction* action : row->menu()->actions())
+        if (action->isVisible())
+            items << action->text();
+    return items;
+}
+
+// Opens a row's "消息管理" menu as a user would and chooses the item.
+bool chooseFromMenu(MessageRow* row, const QString& item) {
+    if (!click(row->findChild<QToolButton*>("messageMenuButton")))
+        return false;
+    if (!QTest::qWaitFor([row] { return row->menu()->isVisible(); }, 5000))
+        return false;
+    for (QAction* action : row->menu()->actions()) {
+        if (action->isVisible() && action->text() == item)
+            return click(row->menu(), row->menu()->actionGeometry(action).center());
+    }
+    return false;
+}
+
+} // namespace
+
+class ChatPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void sendingClearsOnlyWhatWasSentAndAppendsOnce() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1})));
+        QVERIFY(connectRealtime(f));
+        f.backend.on("POST", "/api/conversations/7/messages", [&f](const RecordedRequest&) {
+            // The realtime copy of the same message overtakes the send answer.
+            f.backend.sendFrame({{"type", "message"}, {"message", chatMessage(2, 7, 1, "你好")}});
+            return Reply::json(chatMessage(2, 7, 1, "你好")).after(200);
+        });
+        auto* composer = f.find<ComposerEdit>("composerEdit");
+        composer->setFocus();
+        typeText(composer, "  你好 ");
+        QVERIFY(click(f.find<QToolButton>("sendButton")));
+        QTRY_COMPARE(f.backend.countOf("/api/conversations/7/messages"), 2);
+        // Typed while the send runs: stays in the composer.
+        typeText(composer, "还有");
+        QTRY_COMPARE(f.backend.countOf("/api/conversations"), 3);
+        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json(),
+                 (QJsonObject{{"body", "你好"}}));
+        QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
+        QCOMPARE(composer->toPlainText(), QStringLiteral("  你好 还有"));
+        QTRY_COMPARE(f.rows().size(), 2);
+        QCOMPARE(footerOf(f.rows()[1]), QStringLiteral("2024-05-01 10:00 已发送"));
+    }
+
+    void aFailedSendKeepsTheText() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        QVERIFY(f.find<QLabel>("chatEmpty")->isVisible());
+        f.backend.on("POST", "/api/conversations/7/messages",
+                     Reply::error(403, "已屏蔽该用户，无法继续发送消息"));
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        f.state->_message->setText("请回复");
+        QVERIFY(click(f.find<QToolButton>("sendButton")));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("已屏蔽该用户，无法继续发送消息"));
+        QCOMPARE(f.find<ComposerEdit>("composerEdit")->toPlainText(), QStringLiteral("请回复"));
+        QVERIFY(f.state->_messages.isEmpty());
+    }
+
+    void enterBreaksTheLineAndCtrlEnterSends() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        f.backend.on("POST", "/api/conversations/7/messages",
+                     Reply::json(chatMessage(3, 7, 1, "第一行\n第二行")));
+        auto* composer = f.find<ComposerEdit>("composerEdit");
+        composer->setFocus();
+        typeText(composer, "第一行");
+        QTest::keyClick(composer, Qt::Key_Return);
+        typeText(composer, "第二行");
+        QTest::qWait(100);
+        QCOMPARE(f.backend.countOf("/api/conversations/7/messages"), 1); // the open load only
+        QCOMPARE(f.state->_message->text(), QStringLiteral("第一行\n第二行"));
+        QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(messageIds(*f.state), (QList<qint64>{3}));
+        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json(),
+                 (QJsonObject{{"body", "第一行\n第二行"}}));
+        QTRY_VERIFY(composer->toPlainText().isEmpty());
+    }
+
+    void blankTextSendsNothing() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        f.state->_message->setText(" \n\t ");
+        QVERIFY(click(f.find<QToolButton>("sendButton")));
+        QTest::qWait(150);
+        for (const RecordedRequest& r : f.backend.requestsTo("/api/conversations/7/messages"))
+            QCOMPARE(r.method, QByteArray("GET"));
+    }
+
+    void rowsShowSenderLabelAndMenuByAuthor() {
+        ChatFixture f;
+        QJsonObject mineRead = chatMessage(1, 7, 1, "我的");
+        mineRead["delivery_status"] = "read";
+        QJsonObject theirsRead = chatMessage(2, 7, 2, "机构的");
+        theirsRead["delivery_status"] = "read";
+        QJsonObject withFile = chatMessage(3, 7, 2);
+        withFile["attachment"] = QJsonObject{{"id", 9}, {"kind", "file"}, {"filename", "<b>a.pdf"}};
+        QVERIFY(f.open(QJsonArray{mineRead, theirsRead, withFile}));
+        const auto rows = f.rows();
+        QCOMPARE(footerOf(rows[0]), QStringLiteral("2024-05-01 10:00 已读"));
+        QCOMPARE(footerOf(rows[1]), QStringLiteral("2024-05-01 10:00"));
+        QVERIFY(!rows[0]->findChild<QLabel*>("messageSender")->isVisible());
+        QCOMPARE(rows[1]->findChild<QLabel*>("messageSender")->text(), QStringLiteral("机构客服"));
+        QCOMPARE(menuItems(rows[0]), (QStringList{"仅从本设备隐藏"}));
+        QCOMPARE(menuItems(rows[1]), (QStringList{"仅从本设备隐藏", "举报消息"}));
+        // An attachment replaces the body inside the bubble.
+        QVERIFY(!rows[2]->findChild<QLabel*>("messageBody"));
+        QVERIFY(
+            rows[2]->findChild<QWidget*>("messageBubble")->findChild<QWidget*>("chatAttachment"));
+        QVERIFY(rows[2]->findChild<QPushButton*>("attachmentFile")->text().contains("a.pdf"));
+        QVERIFY(rows[0]->property("own").toBool());
+        QVERIFY(!rows[1]->property("own").toBool());
+    }
+
+    void appendingAndHidingTouchOnlyTheirRows() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1, 2, 3})));
+        const QList<MessageRow*> before = f.rows();
+        f.state->_appendMessages({chatMessage(4)}, false);
+        QTRY_COMPARE(f.rows().size(), 4);
+        QCOMPARE(f.rows().mid(0, 3), before);
+
+        f.backend.on("DELETE", "/api/messages/2", Reply::json(QJsonObject{}));
+        QVERIFY(chooseFromMenu(before[1], "仅从本设备隐藏"));
+        QTRY_COMPARE(messageIds(*f.state), (QList<qint64>{1, 3, 4}));
+        QTRY_COMPARE(f.rows().size(), 3);
+        QCOMPARE(f.rows()[0], before[0]);
+        QCOMPARE(f.rows()[1], before[2]);
+        QCOMPARE(f.backend.countOf("/api/messages/2"), 1);
+    }
+
+    void aLongHistoryBuildsRowsAsTheUserScrolls() {
+        ChatFixture f;
+        QJsonArray many;
+        for (int id = 1; id <= 300; ++id)
+            many.append(chatMessage(id));
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        QVERIFY(openConversation7(f, many));
+        f.view = std::make_unique<ChatView>(*f.state);
+        f.view->resize(700, 800);
+        f.view->show();
+        QTRY_VERIFY(!f.rows().isEmpty());
+        QVERIFY(f.rows().size() < 300);
+        auto* list = f.view->messageList();
+        for (int i = 0; i < 100 && f.rows().size() < 300; ++i) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QTest::qWait(5);
+        }
+        QCOMPARE(f.rows().size(), 300);
+        QCOMPARE(f.rows().last()->message().value("id").toInt(), 300);
+    }
+
+    void reportingAsksForAReason() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1})));
+        f.backend.on("POST", "/api/reports", Reply::json(QJsonObject{}));
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        QVERIFY(chooseFromMenu(f.rows()[0], "举报消息"));
+        QTRY_VERIFY(openDialog<ChoiceDialog>());
+        QPushButton* fraud = nullptr;
+        QStringList codes;
+        for (auto* button :
+             openDialog<ChoiceDialog>()->findChildren<QPushButton*>("choiceOption")) {
+            codes << button->text();
+            if (button->text() == "fraud")
+                fraud = button;
+        }
+        QCOMPARE(codes, (QStringList{"spam", "harassment", "fraud", "privacy", "other"}));
+        QVERIFY(click(fraud));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("举报已提交，等待运营人员查看"));
+        QCOMPARE(f.backend.requestsTo("/api/reports")[0].json(),
+                 (QJsonObject{{"message_id", 1},
+                              {"reason_code", "fraud"},
+                              {"description", "客户端提交的消息举报"}}));
+    }
+
+    void blockingNeedsThePeer_data() {
+        QTest::addColumn<bool>("withPeer");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("peer known") << true << "已屏蔽该用户，无法继续发送消息";
+        QTest::newRow("peer missing") << false << "会话对象信息缺失，请刷新会话列表";
+    }
+    void blockingNeedsThePeer() {
+        QFETCH(bool, withPeer);
+        QFETCH(QString, notice);
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        if (!withPeer)
+            f.state->_activeConversation->remove("peer_user_id");
+        f.backend.on("POST", "/api/blocks", Reply::json(QJsonObject{}));
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        QVERIFY(click(f.find<QToolButton>("conversationMenuButton")));
+        QMenu* menu = f.view->conversationMenu();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(click(menu, menu->actionGeometry(menu->actions()[0]).center()));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), notice);
+        QCOMPARE(f.backend.countOf("/api/blocks"), withPeer ? 1 : 0);
+        if (withPeer)
+            QCOMPARE(f.backend.requestsTo("/api/blocks")[0].json(),
+                     (QJsonObject{{"blocked_user_id", 27}}));
+        QVERIFY(f.state->_activeConversation); // the conversation stays open
+    }
+
+    void aQuickReplyReplacesTheComposer_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("customer") << "customer"
+                                  << "请问需要准备哪些材料？";
+        QTest::newRow("provider") << "provider"
+                                  << "已收到您的资料，正在处理。";
+    }
+    void aQuickReplyReplacesTheComposer() {
+        QFETCH(QString, role);
+        QFETCH(QString, phrase);
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        f.state->_user->insert("role", role);
+        f.state->_message->setText("原来的文字");
+        QVERIFY(click(f.find<QToolButton>("quickReplyButton")));
+        QPushButton* choice = nullptr;
+        QTRY_VERIFY((choice = [&]() -> QPushButton* {
+            auto* dialog = openDialog<ChoiceDialog>();
+            for (auto* b : dialog ? dialog->findChildren<QPushButton*>("choiceOption")
+                                  : QList<QPushButton*>())
+                if (b->text() == phrase)
+                    return b;
+            return nullptr;
+        }()));
+        QCOMPARE(openDialog<ChoiceDialog>()->findChild<QLabel*>("choiceSubtitle")->text(),
+                 QStringLiteral("选择后可编辑，再点击发送"));
+        QVERIFY(click(choice));
+        QTRY_COMPARE(f.find<ComposerEdit>("composerEdit")->toPlainText(), phrase);
+        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").size(), 1); // not sent
+    }
+
+    void attachmentButtonsWaitForAnUpload() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        const QStringList waiting{"pictureButton", "fileButton", "voiceButton"};
+        const QStringList always{"quickReplyButton", "sendButton", "stopPlaybackButton"};
+        f.state->_update([&] { f.state->_sendingAttachment = true; });
+        QTRY_VERIFY(f.find<QProgressBar>("attachmentSpinner")->isVisible());
+        for (const QString& name : waiting)
+            QVERIFY2(!f.find<QToolButton>(name)->isEnabled(), qPrintable(name));
+        for (const QString& name : always)
+            QVERIFY2(f.find<QToolButton>(name)->isEnabled(), qPrintable(name));
+        f.state->_update([&] { f.state->_sendingAttachment = false; });
+        QTRY_VERIFY(!f.find<QProgressBar>("attachmentSpinner")->isVisible());
+        for (const QString& name : waiting)
+            QVERIFY(f.find<QToolButton>(name)->isEnabled());
+    }
+};
+
+QTEST_MAIN(ChatPageTest)
+#include "chat_page_test.moc"
