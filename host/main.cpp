@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
         window.reset();
         return 1;
     }
+    window->restorePlacement();
     window->setQuitOnClose(true);
     const int code = QApplication::exec();
 #if defined(Q_OS_WIN)

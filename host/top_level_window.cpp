@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #if defined(Q_OS_WIN)
 #include "windows/windows_host.h"
@@ -124,7 +125,11 @@ std::optional<PhysicalRect> TopLevelWindow::nativeGeometry() const {
 
 bool TopLevelWindow::showWindow() {
     const bool wasVisible = isVisible();
-    showNormal();
+    // Maximised once if it was last closed maximised; its normal place stays remembered.
+    if (std::exchange(m_showMaximized, false))
+        showMaximized();
+    else
+        showNormal();
     return wasVisible;
 }
 
@@ -176,6 +181,7 @@ void TopLevelWindow::applySystemTheme() {
 
 void TopLevelWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    rememberPlacement();
     destroyWindow();
     // Posted, so whatever was posted before (the application's shutdown) still runs first.
     if (m_quitOnClose)

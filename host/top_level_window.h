@@ -26,6 +26,11 @@ public:
     // Makes `content` the only child, covering the client area, with the keyboard focus.
     void attachContent(QWidget* content);
     QRect clientArea() const;
+    // Reopens the window where the user left it last time (see window_memory.cpp), and from
+    // now on remembers its place when it closes. False on a first start, when there is
+    // nothing to restore and the window keeps the place it was created at.
+    bool restorePlacement();
+    void rememberPlacement();
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
 
     bool isCreated() const { return m_created; }
@@ -66,6 +71,8 @@ private:
     unsigned m_dpi = kBaseDpi;
     PhysicalRect m_physical;
     std::optional<bool> m_darkTitleBar;
+    bool m_remembersPlacement = false;
+    bool m_showMaximized = false;
 };
 
 // The DPI of the monitor nearest to a point given in logical pixels.

@@ -2,7 +2,7 @@
 # function that installs the missing ones.
 
 YVN_PACKAGES=(
-  cmake ninja-build g++ pkg-config clang-format
+  cmake ninja-build g++ lld pkg-config clang-format
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
   libqt6sql6-sqlite qtkeychain-qt6-dev qcoro-qt6-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -10,6 +10,25 @@ bool documentsConfigured(const QJsonObject& legal) {
     return legal.value(QStringLiteral("configured")) == QJsonValue(true);
 }
 
+// The login's own flag: set while the login runs and cleared however it ends, so the
+// login page cannot start a second one meanwhile (not even while a refused gate's logout
+// is still under way).
+class LoggingInScope {
+public:
+    explicit LoggingInScope(HomePageState& state) : m_state(&state) {
+        state._update([&state] { state._loggingIn = true; });
+    }
+    ~LoggingInScope() {
+        if (HomePageState* state = m_state.data())
+            state->_update([state] { state->_loggingIn = false; });
+    }
+    LoggingInScope(const LoggingInScope&) = delete;
+    LoggingInScope& operator=(const LoggingInScope&) = delete;
+
+private:
+    QPointer<HomePageState> m_state;
+};
+
 } // namespace
 
 QCoro::Task<> HomePageState::_attemptLogin() {
@@ -51,10 +70,8 @@ QCoro::Task<> HomePageState::_login() {
     auto alive = _alive();
     const int generation = ++_sessionGeneration;
     _verifyingSession = false;
-    _update([&] {
-        _loggingIn = true;
-        _loginNotice.reset();
-    });
+    const LoggingInScope loggingIn(*this);
+    _update([&] { _loginNotice.reset(); });
 
     std::exception_ptr failure;
     try {
@@ -109,10 +126,7 @@ QCoro::Task<> HomePageState::_login() {
         if (refused || gateFailure) {
             co_await _logout();
             if (alive && refused)
-                _update([&] {
-                    _loggingIn = false;
-                    _loginNotice = refused;
-                });
+                _update([&] { _loginNotice = refused; });
             co_return;
         }
 
@@ -123,10 +137,7 @@ QCoro::Task<> HomePageState::_login() {
         co_await _loadSessionLists();
         if (!alive)
             co_return;
-        _update([&] {
-            _navIndex = 0;
-            _loggingIn = false;
-        });
+        _update([&] { _navIndex = 0; });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -136,7 +147,6 @@ QCoro::Task<> HomePageState::_login() {
         // A superseded answer (the API base changed meanwhile) has no text to show.
         if (!isSuperseded(failure))
             _loginNotice = errorText(failure);
-        _loggingIn = false;
     });
 }
 

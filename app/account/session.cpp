@@ -90,18 +90,23 @@ QCoro::Task<> HomePageState::_restoreSession() {
 
         // The gates of a login. A refusal ends the session. A gate that cannot be answered
         // (the privacy status is unreachable, say) must not let the account in either: the
-        // session goes back to "stored, not yet verified" and the poll tries again.
-        bool passed = true;
+        // session goes back to "stored, not yet verified"; the poll tries again only when
+        // the server could not be reached (see below).
+        std::optional<QString> refused;
         try {
             if (_user->value(QStringLiteral("must_change_password")).toBool()) {
-                passed = co_await _promptPasswordChange();
+                const bool changed = co_await _promptPasswordChange();
                 if (!alive)
                     co_return;
+                if (!changed)
+                    refused = QStringLiteral("修改密码后才能继续");
             }
-            if (passed && _sessionGeneration == generation) {
-                passed = co_await _ensurePrivacyConsent();
+            if (!refused && _sessionGeneration == generation) {
+                const bool consented = co_await _ensurePrivacyConsent();
                 if (!alive)
                     co_return;
+                if (!consented)
+                    refused = QStringLiteral("接受当前隐私告知后才能使用账号功能");
             }
         } catch (...) {
             if (alive && _sessionGeneration == generation) {
@@ -118,10 +123,13 @@ QCoro::Task<> HomePageState::_restoreSession() {
             _restoringSession = false;
             co_return;
         }
-        if (!passed) {
+        if (refused) {
             co_await _logout();
-            if (alive)
-                _restoringSession = false;
+            if (!alive)
+                co_return;
+            _restoringSession = false;
+            // The user lands on the login page and is told why.
+            _update([&] { _loginNotice = refused; });
             co_return;
         }
 
@@ -146,8 +154,17 @@ QCoro::Task<> HomePageState::_restoreSession() {
                 _loginNotice = e.message();
             });
         } catch (...) {
-            // Anything else but an expired token, a network failure in particular, leaves
-            // the stored token waiting for verification; the poll retries the restore.
+            // Only a server that could not be reached is worth asking again: the poll
+            // retries the restore while the stored token waits for verification. Any other
+            // answer would come back the same every five seconds (a gate dialog with it),
+            // so the restore stops and the login page says why.
+            if (_verifyingSession && status != 401 && !isNetworkFailure(failure) &&
+                !isSuperseded(failure) && _sessionGeneration == generation) {
+                _update([&] {
+                    _verifyingSession = false;
+                    _loginNotice = errorText(failure);
+                });
+            }
         }
         if (status == 401 && _sessionGeneration == generation) {
             try {
@@ -190,6 +207,9 @@ QCoro::Task<> HomePageState::_logout() {
     _privacyConfirmed = false;
     const std::optional<QString> token = _token;
     const QString scope = _sessionScope();
+    // The token belongs to the server it was issued by; if the address changes while the
+    // logout waits below, it must not be sent to the new one.
+    const QString base = _effectiveBase();
 
     // First, so that every result of the old session still in flight is dropped.
     ++_sessionGeneration;
@@ -224,8 +244,8 @@ QCoro::Task<> HomePageState::_logout() {
         _messages = JsonList();
         _activeConversation.reset();
         _guestBrowsing = false;
-        // A login or registration still running belongs to the session just ended.
-        _loggingIn = false;
+        // _loggingIn stays as it is: a login that ends its own session through a refused
+        // gate is still running, and clears the flag itself when it is over.
     });
 
     try {
@@ -256,7 +276,7 @@ QCoro::Task<> HomePageState::_logout() {
             co_return;
     }
 
-    if (token) {
+    if (token && _effectiveBase() == base) {
         try {
             const RequestOptions options = bearerOnly(QStringLiteral("POST"), *token);
             co_await _request(QStringLiteral("/logout"), options);

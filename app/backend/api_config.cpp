@@ -31,8 +31,12 @@ bool isLocalLauncherAddress(const QString& text) {
     if (!isValidApiBaseUrl(text))
         return false;
     const QUrl url(text);
+    // The host as written, not as QUrl reads it: QUrl turns "127.1" or "0x7f.1" into
+    // "127.0.0.1", and only the literal address is the launcher's.
+    const QString authority = text.section(QStringLiteral("://"), 1);
+    const QString writtenHost = authority.left(authority.lastIndexOf(QLatin1Char(':')));
     // A port equal to the scheme's default counts as no port.
-    return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1") &&
+    return url.scheme() == QLatin1String("http") && writtenHost == QLatin1String("127.0.0.1") &&
            url.port(80) != 80 && url.port() > 0;
 }
 

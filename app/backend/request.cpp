@@ -105,7 +105,7 @@ QCoro::Task<QJsonValue> perform(QPointer<HomePageState> state, QString path, Req
             (options.authenticated && state->_token != captured.token))
             throw SupersededRequest();
         if (!state->_serverReachable)
-            throw PlainError(QStringLiteral("暂时无法连接服务，请点击重试。"));
+            throw NetworkFailure(QStringLiteral("暂时无法连接服务，请点击重试。"));
         if (state->_schemaVersion.value_or(0) < kRequiredSchema)
             throw BackendCompatibilityError(state->_backendVersionMessage());
     }
@@ -181,12 +181,12 @@ QCoro::Task<QJsonValue> sendRequest(HomePageState* state, QString path, RequestO
         call->close();
         if (authenticated && generationChanged())
             throw SupersededRequest();
-        throw PlainError(QStringLiteral("服务暂不可用，请检查网络后重试。"));
+        throw NetworkFailure(QStringLiteral("服务暂不可用，请检查网络后重试。"));
     } catch (const TimeLimitExpired&) {
         call->close();
         if (authenticated && generationChanged())
             throw SupersededRequest();
-        throw PlainError(QStringLiteral("连接服务超时，请稍后重试。"));
+        throw NetworkFailure(QStringLiteral("连接服务超时，请稍后重试。"));
     }
 }
 

@@ -30,6 +30,16 @@ QString errorText(const std::exception_ptr& error) {
     return text;
 }
 
+bool isNetworkFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkFailure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isSuperseded(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

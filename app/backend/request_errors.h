@@ -39,6 +39,13 @@ private:
     int m_status;
 };
 
+// The server could not be reached or did not answer in time: worth trying again later,
+// unlike an answer that refused.
+class YVN_APP_EXPORT NetworkFailure : public PlainError {
+public:
+    using PlainError::PlainError;
+};
+
 // The answer belongs to an older session, token or API base; it is never shown.
 class YVN_APP_EXPORT SupersededRequest : public AppError {
 public:
@@ -60,6 +67,7 @@ public:
 // The text a user sees for any failure: its text form without a leading "Exception: ".
 YVN_APP_EXPORT QString errorText(const std::exception_ptr& error);
 YVN_APP_EXPORT bool isSuperseded(const std::exception_ptr& error);
+YVN_APP_EXPORT bool isNetworkFailure(const std::exception_ptr& error);
 // The status of a SessionHttpException, or 0 for any other failure.
 YVN_APP_EXPORT int httpStatusOf(const std::exception_ptr& error);
 

@@ -61,7 +61,9 @@ QCoro::Task<> HomePageState::_showSettings() {
     connect(dialog, &ServerSettingsDialog::saveRequested, this, [this, guard](const QString& text) {
         _startQuietly(saveServerAddress(_alive(), guard, text));
     });
-    dialog->open();
+    // Shown modeless: its own layer over the window below stands in for modality, so that a
+    // click outside can cancel it (see ServerSettingsDialog).
+    dialog->show();
     co_await qCoro(dialog, &QDialog::finished);
     // Released a moment after closing, once any pending save has let go of it.
     co_await _delay(std::chrono::milliseconds(300));

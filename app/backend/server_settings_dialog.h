@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLineEdit;
 class QPushButton;
@@ -21,7 +22,13 @@ public:
 signals:
     void saveRequested(const QString& address);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // Covers the window below while the dialog is shown; a click on it cancels.
+    QPointer<QWidget> m_outside;
     QLineEdit* m_field;
     QPushButton* m_cancel;
     QPushButton* m_save;

@@ -53,6 +53,16 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
         throw PlainError(QStringLiteral("文件写入失败：%1").arg(file.errorString()));
 }
 
+// A new folder "yvn-chat-…" directly in the system's temporary directory, kept until logout
+// or disposal remove it.
+QString newTemporaryMediaFolder() {
+    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/yvn-chat-XXXXXX"));
+    if (!folder.isValid())
+        throw PlainError(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
 } // namespace
 
 QCoro::Task<QJsonObject> HomePageState::_loadAttachment(QString id) {
@@ -78,7 +88,9 @@ QCoro::Task<QJsonObject> HomePageState::_loadAttachment(QString id) {
         co_await qCoro(entry.get(), &PendingAttachmentDownload::settled);
     if (entry->error)
         std::rethrow_exception(entry->error);
-    co_return entry->content;
+    // A copy: GCC 12 moves from the operand of co_return, which would empty the cached entry.
+    const QJsonObject content = entry->content;
+    co_return content;
 }
 
 QCoro::Task<> HomePageState::_saveAttachment(QJsonObject attachment) {
@@ -108,15 +120,11 @@ QCoro::Task<> HomePageState::_saveAttachment(QJsonObject attachment) {
 }
 
 QCoro::Task<QString> HomePageState::_temporaryMedia() {
-    if (!_temporaryMediaDir) {
-        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/yvn-chat-XXXXXX"));
-        if (!folder.isValid())
-            throw PlainError(QStringLiteral("无法创建临时文件夹：%1").arg(folder.errorString()));
-        // Kept until logout or disposal, which remove it.
-        folder.setAutoRemove(false);
-        _temporaryMediaDir = folder.path();
-    }
-    co_return *_temporaryMediaDir;
+    if (!_temporaryMediaDir)
+        _temporaryMediaDir = newTemporaryMediaFolder();
+    // A copy: GCC 12 moves from the operand of co_return even when it names a member.
+    const QString folder = *_temporaryMediaDir;
+    co_return folder;
 }
 
 QCoro::Task<> HomePageState::_playVoice(QJsonObject attachment) {

@@ -3,6 +3,9 @@
 #include "platform/platform.h"
 #include "shell/home_page_state.h"
 
+#include <QFileInfo>
+#include <QImage>
+
 namespace yvn {
 
 QCoro::Task<> HomePageState::_pickChatAttachment(bool picture) {
@@ -52,6 +55,47 @@ QCoro::Task<> HomePageState::_sendChatFile(qint64 conversationId, QString file, 
     }
     if (alive)
         _update([this] { _sendingAttachment = false; });
+}
+
+QCoro::Task<> HomePageState::_sendChatFiles(QStringList files) {
+    if (!_activeConversation || _sendingAttachment)
+        co_return;
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    const qint64 conversationId = _activeConversation->value(QStringLiteral("id")).toInteger();
+    static const QStringList pictures = {QStringLiteral("png"), QStringLiteral("jpg"),
+                                         QStringLiteral("jpeg")};
+    for (const QString& file : std::as_const(files)) {
+        // One after the other, into the conversation they were dropped on.
+        if (!alive || _sessionGeneration != generation || !_activeConversation ||
+            _activeConversation->value(QStringLiteral("id")).toInteger() != conversationId)
+            co_return;
+        const QString kind = pictures.contains(QFileInfo(file).suffix().toLower())
+                                 ? QStringLiteral("image")
+                                 : QStringLiteral("file");
+        QCoro::Task<> sending = _sendChatFile(conversationId, file, kind);
+        co_await std::move(sending);
+    }
+}
+
+QCoro::Task<> HomePageState::_pasteChatPicture(QImage picture) {
+    if (!_activeConversation || _sendingAttachment || picture.isNull())
+        co_return;
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    const qint64 conversationId = _activeConversation->value(QStringLiteral("id")).toInteger();
+    QCoro::Task<QString> media = _temporaryMedia();
+    const QString folder = co_await std::move(media);
+    if (!alive || _sessionGeneration != generation)
+        co_return;
+    // A pasted picture has no file: it becomes one in the session's temporary folder, which
+    // logout removes.
+    const QString path = folder + QStringLiteral("/粘贴图片-") + QString::number(_nowMicros()) +
+                         QStringLiteral(".png");
+    if (!picture.save(path, "PNG"))
+        throw PlainError(QStringLiteral("图片保存失败，请重试。"));
+    QCoro::Task<> sending = _sendChatFile(conversationId, path, QStringLiteral("image"));
+    co_await std::move(sending);
 }
 
 } // namespace yvn

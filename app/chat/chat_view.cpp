@@ -1,5 +1,6 @@
 #include "chat/chat_view.h"
 
+#include "chat/chat_file_drops.h"
 #include "chat/chat_rules.h"
 #include "chat/composer_edit.h"
 #include "chat/message_list_view.h"
@@ -182,7 +183,9 @@ void ChatView::refresh() {
 }
 
 QWidget* HomePageState::_chatPage() {
-    return new ChatView(*this);
+    auto* page = new ChatView(*this);
+    ChatFileDrops::install(page, *this);
+    return page;
 }
 
 } // namespace yvn

@@ -24,7 +24,9 @@ QCoro::Task<> HomePageState::_loadConversations() {
         if (entry.isObject())
             received.append(entry.toObject());
     }
-    _update([&] { _conversations = received; });
+    // An unchanged list (most poll passes) leaves the views alone.
+    if (received != _conversations)
+        _update([&] { _conversations = received; });
 }
 
 QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {

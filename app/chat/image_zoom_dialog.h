@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <QImage>
 #include <functional>
@@ -9,7 +11,7 @@ namespace yvn {
 class ZoomableImageView;
 
 // A chat picture at 800 × 600 with pan and zoom, "保存图片" and "关闭".
-class ImageZoomDialog : public QDialog {
+class YVN_APP_EXPORT ImageZoomDialog : public QDialog {
     Q_OBJECT
 
 public:

@@ -21,7 +21,7 @@ using JsonList = QList<QJsonObject>;
 class YVN_APP_EXPORT MessageListView : public QScrollArea {
     Q_OBJECT
 public:
-    static constexpr int kBatch = 30;
+    static constexpr int kBatch = 16;
 
     MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                     std::function<bool(const QJsonObject&)> isOwn, QWidget* parent = nullptr);

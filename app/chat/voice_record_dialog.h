@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QDialog>
 #include <QString>
 #include <optional>
@@ -20,7 +22,7 @@ struct VoiceDialogState {
 
 // "语音消息": the microphone, the counter "<n> / 60秒", the hint, the error line, "试听" once
 // something was recorded, and "取消" with "开始录音"/"结束录音" or "发送语音".
-class VoiceRecordDialog : public QDialog {
+class YVN_APP_EXPORT VoiceRecordDialog : public QDialog {
     Q_OBJECT
 
 public:

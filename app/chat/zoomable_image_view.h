@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QGraphicsView>
 #include <QImage>
 
@@ -7,7 +9,7 @@ namespace yvn {
 
 // A picture that fills the view at first and can then be zoomed with the wheel (or + and -)
 // and moved by dragging.
-class ZoomableImageView : public QGraphicsView {
+class YVN_APP_EXPORT ZoomableImageView : public QGraphicsView {
     Q_OBJECT
 
 public:

@@ -1,6 +1,7 @@
 // Opening a policy item and its official source.
 #include "backend/request_errors.h"
 #include "hall/article_page.h"
+#include "hall/open_page_claim.h"
 #include "hall/policy_services.h"
 #include "platform/platform.h"
 #include "shell/home_page_state.h"
@@ -36,6 +37,11 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
         showText(*this, QStringLiteral("登录后可查看政策详情。"));
         co_return;
     }
+    // Held until the page has closed, so that the clicks of a double-click, and a click
+    // while the item is still fetched, open nothing more.
+    const OpenPageClaim claim(*this, QStringLiteral("article"));
+    if (!claim)
+        co_return;
     QJsonObject full;
     try {
         // The id is the server's text: it stays one path segment whatever it holds.

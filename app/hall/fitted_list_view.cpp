@@ -1,5 +1,6 @@
 #include "hall/fitted_list_view.h"
 
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -32,6 +33,13 @@ void FittedListView::setModel(QAbstractItemModel* model) {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(model, signal, this, [this] { refit(); });
     }
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        // A row that now shows more or less takes its new height.
+        if (m_varying) {
+            scheduleDelayedItemsLayout();
+            refit();
+        }
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_rowHeight = 0;
         refit();
@@ -43,11 +51,40 @@ void FittedListView::setModel(QAbstractItemModel* model) {
     refit();
 }
 
+void FittedListView::setVaryingRowHeights(bool varying) {
+    m_varying = varying;
+    setUniformItemSizes(!varying);
+    setResizeMode(varying ? QListView::Adjust : QListView::Fixed);
+    refit();
+}
+
+void FittedListView::focusInEvent(QFocusEvent* event) {
+    // Reached with Tab, the list shows its first row as the keyboard's place, so that the
+    // arrows and Enter have a row to act on.
+    if (!currentIndex().isValid() && model() && model()->rowCount() > 0)
+        setCurrentIndex(model()->index(0, 0));
+    QListView::focusInEvent(event);
+}
+
+void FittedListView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    if (m_varying && event->oldSize().width() != width()) {
+        // Measured at the new width, once the rows have been laid out again.
+        QTimer::singleShot(0, this, [this] { refit(); });
+    }
+}
+
 void FittedListView::refit() {
     const int rows = model() ? model()->rowCount() : 0;
-    if (rows > 0 && m_rowHeight <= 0)
-        m_rowHeight = sizeHintForRow(0) + 2 * spacing();
-    const int height = rows * m_rowHeight + 2 * frameWidth();
+    int height = 2 * frameWidth();
+    if (m_varying) {
+        for (int row = 0; row < rows; ++row)
+            height += sizeHintForRow(row) + 2 * spacing();
+    } else {
+        if (rows > 0 && m_rowHeight <= 0)
+            m_rowHeight = sizeHintForRow(0) + 2 * spacing();
+        height += rows * m_rowHeight;
+    }
     if (maximumHeight() != height)
         setFixedHeight(height);
 }

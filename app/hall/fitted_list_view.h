@@ -17,6 +17,9 @@ public:
     void setModel(QAbstractItemModel* model) override;
     // Re-reads the row height from the delegate (after a change of the row layout).
     void refit();
+    // Rows whose height depends on what they show (and on the width): each is measured,
+    // and a change of width lays them out again.
+    void setVaryingRowHeights(bool varying);
 
 signals:
     // A row was clicked or activated from the keyboard (once, whatever the style).
@@ -24,9 +27,12 @@ signals:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     int m_rowHeight = 0;
+    bool m_varying = false;
     QPersistentModelIndex m_justClicked;
 };
 

@@ -1,5 +1,6 @@
 // Opening an institution: its profile and every public service it offers.
 #include "hall/institution_page.h"
+#include "hall/open_page_claim.h"
 #include "hall/policy_services.h"
 #include "shell/home_page_state.h"
 
@@ -29,6 +30,9 @@ QCoro::Task<> fillInstitution(QPointer<HomePageState> state, QPointer<Institutio
 QCoro::Task<> HomePageState::_showInstitution(JsonList services, bool closeParent, QWidget* below) {
     auto alive = _alive();
     if (services.isEmpty())
+        co_return;
+    const OpenPageClaim claim(*this, QStringLiteral("institution"));
+    if (!claim)
         co_return;
     const QJsonObject institution = services.first();
     QPointer<QWidget> parentPage(below);

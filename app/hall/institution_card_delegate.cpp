@@ -6,6 +6,7 @@
 #include "shell/theme.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace yvn {
 
@@ -28,9 +29,11 @@ void InstitutionCardDelegate::paint(QPainter* painter, const QStyleOptionViewIte
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(0, kMargin, 0, -kMargin);
     const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = option.state & QStyle::State_HasFocus;
+    painter->setPen(focused ? QPen(theme::kPrimary, 2) : QPen(Qt::NoPen));
+    painter->setBrush(hovered || focused ? theme::kPrimaryContainer : theme::kCard);
+    painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 12, 12);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(hovered ? theme::kPrimaryContainer : theme::kCard);
-    painter->drawRoundedRect(card, 12, 12);
 
     const QRectF avatar(card.left() + kPadding, card.center().y() - kAvatar / 2.0, kAvatar,
                         kAvatar);

@@ -35,6 +35,9 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     m_search->setObjectName(QStringLiteral("policySearchField"));
     m_search->setAccessibleName(QStringLiteral("搜索政策资讯"));
     m_search->setPlaceholderText(QStringLiteral("搜索政策资讯"));
+    // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
+    m_search->setProperty("pageSearch", true);
+    m_search->setToolTip(QStringLiteral("搜索政策资讯（Ctrl+F），F5 刷新列表"));
     m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this, alive] {
         if (alive)
@@ -92,6 +95,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     m_list->setAccessibleName(QStringLiteral("政策"));
     m_list->setSpacing(0);
     m_list->setItemDelegate(new PolicyCardDelegate(m_list));
+    m_list->setVaryingRowHeights(true);
     m_list->setModel(m_model);
     connect(m_list, &FittedListView::rowChosen, this, [this](const QModelIndex& index) {
         if (index.isValid())

@@ -1,10 +1,13 @@
 #include "hall/policy_card.h"
 
 #include "shell/home_page_state.h"
+#include "shell/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
 
 namespace yvn {
 
@@ -19,22 +22,36 @@ PolicyCard::PolicyCard(PolicyCardData data, std::function<void()> onOpen, QWidge
 }
 
 void PolicyCard::setData(const PolicyCardData& data) {
-    const bool heightChanged = data.guest != m_data.guest;
     m_data = data;
     setAccessibleName(data.title);
-    setFixedHeight(policyCardHeight(data.guest));
-    if (heightChanged)
-        updateGeometry();
+    fitHeight();
     update();
 }
 
+void PolicyCard::fitHeight() {
+    const int height = policyCardHeight(m_data, width() > 0 ? width() : 400);
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+void PolicyCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The title may take one line more or less at the new width.
+    if (event->oldSize().width() != width())
+        fitHeight();
+}
+
 QSize PolicyCard::sizeHint() const {
-    return QSize(400, policyCardHeight(m_data.guest));
+    return QSize(400, policyCardHeight(m_data, width() > 0 ? width() : 400));
 }
 
 void PolicyCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     paintPolicyCard(painter, rect(), m_data, m_hovered || hasFocus());
+    if (hasFocus()) {
+        painter.setPen(QPen(theme::kPrimary, 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void PolicyCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -40,10 +40,32 @@ PolicyCardData PolicyCardData::from(const QJsonObject& item, bool guest) {
                           guest};
 }
 
-int policyCardHeight(bool guest) {
-    int height = 2 * kPadding + 2 * QFontMetrics(titleFont()).lineSpacing();
-    if (!guest)
-        height += kTagGap + tagHeight() + kTagGap + QFontMetrics(smallFont()).lineSpacing();
+namespace {
+
+qreal titleWidth(const PolicyCardData& card, qreal cardWidth) {
+    const qreal lockSpace = card.guest ? 20 : 0;
+    return cardWidth - 2 * kPadding - lockSpace;
+}
+
+int titleLineCount(const PolicyCardData& card, qreal cardWidth) {
+    return qMax<int>(
+        1, int(elidedLines(card.title, titleFont(), titleWidth(card, cardWidth), 2).size()));
+}
+
+bool hasTags(const PolicyCardData& card) {
+    return !card.category.isEmpty() || !card.region.isEmpty();
+}
+
+} // namespace
+
+int policyCardHeight(const PolicyCardData& card, int width) {
+    const int lineSpacing = QFontMetrics(titleFont()).lineSpacing();
+    int height = 2 * kPadding + titleLineCount(card, width) * lineSpacing;
+    if (!card.guest) {
+        if (hasTags(card))
+            height += kTagGap + tagHeight();
+        height += kTagGap + QFontMetrics(smallFont()).lineSpacing();
+    }
     return height + 1; // the bottom rule
 }
 
@@ -58,8 +80,7 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
     const QFont title = titleFont();
     const QFontMetricsF titleMetrics(title);
     const qreal left = rect.left() + kPadding;
-    const qreal lockSpace = card.guest ? 20 : 0;
-    const qreal width = rect.width() - 2 * kPadding - lockSpace;
+    const qreal width = titleWidth(card, rect.width());
     qreal y = rect.top() + kPadding;
     painter.setFont(title);
     painter.setPen(theme::kText);
@@ -80,7 +101,7 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
         painter.restore();
         return;
     }
-    y = rect.top() + kPadding + 2 * titleMetrics.lineSpacing() + kTagGap;
+    y += kTagGap;
 
     const QFont small = smallFont();
     const QFontMetricsF smallMetrics(small);
@@ -97,7 +118,8 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
         painter.drawText(box, Qt::AlignCenter, tag);
         x = box.right() + 6;
     }
-    y += tagHeight() + kTagGap;
+    if (hasTags(card))
+        y += tagHeight() + kTagGap;
     painter.setPen(theme::kMutedText);
     const qreal dateWidth = smallMetrics.horizontalAdvance(card.date) + 4;
     const QRectF footer(left, y, rect.width() - 2 * kPadding, smallMetrics.lineSpacing());

@@ -27,8 +27,9 @@ struct PolicyCardData {
 // Paints the card into the rectangle; the card widget and the list's rows share it.
 YVN_APP_EXPORT void paintPolicyCard(QPainter& painter, const QRect& rect,
                                     const PolicyCardData& card, bool hovered);
-// The height of a card for the viewer (two title lines are always reserved).
-YVN_APP_EXPORT int policyCardHeight(bool guest);
+// The height of the card at this width: as many title lines as the title takes (at most
+// two), and the tag row and the source line only where the card shows them.
+YVN_APP_EXPORT int policyCardHeight(const PolicyCardData& card, int width);
 
 } // namespace yvn
 

@@ -2,7 +2,6 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QWheelEvent>
 
 namespace yvn {
@@ -10,16 +9,20 @@ namespace yvn {
 PullRefresh::PullRefresh(QScrollArea* area, std::function<void()> refresh)
     : QObject(area), m_area(area), m_refresh(std::move(refresh)) {
     area->viewport()->installEventFilter(this);
-    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F5), area);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &PullRefresh::trigger);
+}
+
+void PullRefresh::refreshNow() {
+    trigger();
 }
 
 bool PullRefresh::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QScrollBar* bar = m_area->verticalScrollBar();
-        if (wheel->angleDelta().y() > 0 && bar->value() == bar->minimum())
+        const OverscrollGesture::Step step{qint64(wheel->timestamp()), wheel->angleDelta().y(),
+                                           wheel->phase() == Qt::ScrollMomentum,
+                                           bar->value() == bar->minimum()};
+        if (m_gesture.feed(step))
             trigger();
     }
     return QObject::eventFilter(watched, event);

@@ -2,6 +2,8 @@
 
 #include "app_export.h"
 
+#include "hall/overscroll_gesture.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <functional>
@@ -10,12 +12,15 @@ class QScrollArea;
 
 namespace yvn {
 
-// Pull-to-refresh on the desktop: scrolling up past the top of the page (wheel) or F5
-// runs the refresh, at most once per second.
+// Pull-to-refresh on the desktop: a deliberate push past the top of the page (see
+// OverscrollGesture) or F5 runs the refresh, at most once per second. Ordinary wheel and
+// touchpad scrolling never does.
 class YVN_APP_EXPORT PullRefresh : public QObject {
     Q_OBJECT
 public:
     PullRefresh(QScrollArea* area, std::function<void()> refresh);
+    // What F5 does (the frame sends it to the list of the page shown): the same as a pull.
+    void refreshNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +31,7 @@ private:
     QScrollArea* m_area;
     std::function<void()> m_refresh;
     QElapsedTimer m_last;
+    OverscrollGesture m_gesture;
 };
 
 } // namespace yvn

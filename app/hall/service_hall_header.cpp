@@ -60,10 +60,16 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
     m_search->setObjectName(QStringLiteral("hallSearchField"));
     m_search->setAccessibleName(QStringLiteral("搜索机构、服务"));
     m_search->setPlaceholderText(QStringLiteral("搜索机构、服务"));
+    // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
+    m_search->setProperty("pageSearch", true);
+    m_search->setToolTip(QStringLiteral("搜索机构、服务（Ctrl+F），F5 刷新列表"));
     m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral(
-        "QLineEdit#hallSearchField { background: #ffffff; border: none; border-radius: 22px;"
-        " padding: 10px 96px 10px 8px; }"));
+    m_search->setStyleSheet(
+        QStringLiteral(
+            "QLineEdit#hallSearchField { background: #ffffff; border: none; border-radius: 22px;"
+            " padding: 10px 96px 10px 8px; }"
+            "QLineEdit#hallSearchField:focus { border: 2px solid %1; padding: 8px 94px 8px 6px; }")
+            .arg(theme::kPrimary.name()));
     if (searchController)
         TextController::bind(m_search, searchController);
 
@@ -98,6 +104,9 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
     layout->setSpacing(8);
     layout->addWidget(panel);
     layout->addWidget(m_grid);
+    // "搜索" sits inside the field but is made after the grid: Tab reaches it right after
+    // the field, in reading order.
+    QWidget::setTabOrder(m_search, searchButton);
 
     setCityText(cityText);
 }

@@ -66,7 +66,8 @@ QCoro::Task<QJsonObject> HomePageState::_uploadFile(QString path, QString file, 
         body += data.first(whole).toBase64();
         carry = data.sliced(whole);
         // Let the window breathe between pieces.
-        co_await _delay(std::chrono::milliseconds(0));
+        QCoro::Task<> breath = _delay(std::chrono::milliseconds(0));
+        co_await std::move(breath);
         if (!alive)
             throw SupersededRequest();
     }

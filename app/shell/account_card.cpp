@@ -22,6 +22,9 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
                               .arg(theme::kPrimaryContainer.name()));
+    // The name and the account are the server's text.
+    m_name->setTextFormat(Qt::PlainText);
+    m_account->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("accountName"));
     theme::setTextStyle(m_name, theme::TextStyle::TitleMedium);
     m_account->setObjectName(QStringLiteral("accountLine"));

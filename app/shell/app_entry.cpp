@@ -7,6 +7,7 @@
 #include "shell/yorvane_app.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace yvn {
 
@@ -33,8 +34,14 @@ QWidget* yvnCreateRootView(const QStringList* arguments) {
     const std::optional<yvn::ScreenshotRequest> screenshot =
         yvn::parseScreenshotRequest(args, &error);
     if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return nullptr;
+        // A mistyped option is the user's, not a broken installation: say which option and
+        // what it expects, and end with the usage-error code command-line tools use. Nothing
+        // has started yet, so there is nothing to tear down.
+        std::fprintf(stderr, "yorvane_client: %s\n\n%s", qPrintable(error),
+                     qPrintable(yvn::screenshotUsage()));
+        std::fflush(stderr);
+        std::fflush(stdout);
+        std::_Exit(2);
     }
     QWidget* root = yvn::createRootView();
     if (screenshot)

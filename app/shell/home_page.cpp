@@ -6,6 +6,8 @@
 #include "shell/page_frame.h"
 #include "ui/notice_bar.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -41,7 +43,7 @@ HomePage::HomePage(QWidget* parent)
     layout->addWidget(m_stack);
     m_stack->addWidget(m_loading);
     m_notice = new NoticeBar(this);
-    connect(m_state, &HomePageState::noticeRequested, m_notice, &NoticeBar::showMessage);
+    connect(m_state, &HomePageState::noticeRequested, this, &HomePage::showNotice);
     connect(m_state, &HomePageState::changed, this, &HomePage::refresh);
     new ChatNotifier(*m_state, this);
     refresh();
@@ -52,6 +54,29 @@ HomePage::~HomePage() {
     delete m_stack;
     m_stack = nullptr;
     delete m_state;
+}
+
+void HomePage::showNotice(const QString& text, int milliseconds) {
+    // A page or dialog opened over the main window is a window of its own: a notice in the
+    // main window's bar would lie underneath it, unseen.
+    QWidget* target = window();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        target = modal;
+    else if (QWidget* active = QApplication::activeWindow();
+             active && active != target && active->isVisible() && qobject_cast<QDialog*>(active))
+        target = active;
+    NoticeBar* bar = m_notice;
+    if (target != window()) {
+        bar = target->findChild<NoticeBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar)
+            bar = new NoticeBar(target);
+    }
+    // One message at a time, wherever it shows.
+    for (NoticeBar* other : {m_notice, m_lastNotice.data()})
+        if (other && other != bar)
+            other->hide();
+    m_lastNotice = bar;
+    bar->showMessage(text, milliseconds);
 }
 
 void HomePage::refresh() {

@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QStackedWidget;
@@ -24,6 +25,9 @@ public:
 
 private:
     void refresh();
+    // Shows a notice on the window the user is looking at: the topmost page or dialog over
+    // this one, else this page's own bar.
+    void showNotice(const QString& text, int milliseconds);
 
     HomePageState* m_state;
     QStackedWidget* m_stack;
@@ -31,6 +35,7 @@ private:
     QWidget* m_login = nullptr;
     QWidget* m_frame = nullptr;
     NoticeBar* m_notice;
+    QPointer<NoticeBar> m_lastNotice;
 };
 
 } // namespace yvn

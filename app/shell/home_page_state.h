@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <exception>
@@ -25,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 class QBoxLayout;
+class QImage;
 class QWebSocket;
 class QWidget;
 
@@ -325,6 +327,10 @@ public:
     QCoro::Task<> _pickChatAttachment(bool picture);
     QCoro::Task<> _sendChatFile(qint64 conversationId, QString file, QString kind);
     QCoro::Task<> _recordVoice();
+    // Files dropped onto the chat page, sent one after the other, and a picture pasted into
+    // the composer; both take the way of the buttons above.
+    QCoro::Task<> _sendChatFiles(QStringList files);
+    QCoro::Task<> _pasteChatPicture(QImage picture);
 
     // ---- Quotes and orders -------------------------------------------------------------
 
@@ -354,7 +360,10 @@ signals:
     void peerMessageArrived(const QJsonObject& message);
 
 private:
+    friend class OpenPageClaim;
     bool m_refreshPending = false;
+    // The kinds of page being fetched or shown (see OpenPageClaim).
+    QStringList m_openPages;
 };
 
 } // namespace yvn

@@ -7,8 +7,12 @@
 #include "ui/nav_destination.h"
 #include "ui/navigation_bar.h"
 
+#include "hall/pull_refresh.h"
+
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -54,8 +58,49 @@ PageFrame::PageFrame(HomePageState& state, QWidget* parent)
     column->addWidget(m_bottomBar);
 
     connect(&m_state, &HomePageState::changed, this, &PageFrame::refresh);
+    addShortcuts();
     applyWidth(width());
     refresh();
+}
+
+void PageFrame::addShortcuts() {
+    const auto add = [this](const QKeySequence& keys, std::function<void()> action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, action = std::move(action)] {
+            // The frame shares its window with the login page; it acts only when shown.
+            if (isVisible())
+                action();
+        });
+    };
+    for (int i = 0; i < 5; ++i) {
+        add(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] {
+            // The same as a click on the destination, where there is one.
+            if (i < m_state._destinations(m_state._unreadCount()).size())
+                m_state._selectNav(i);
+        });
+    }
+    add(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focusSearch(); });
+    add(QKeySequence(Qt::Key_F5), [this] { refreshList(); });
+}
+
+void PageFrame::focusSearch() {
+    QWidget* page = currentPage();
+    if (!page)
+        return;
+    for (auto* field : page->findChildren<QLineEdit*>()) {
+        if (field->property("pageSearch").toBool() && field->isVisible()) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+            return;
+        }
+    }
+}
+
+void PageFrame::refreshList() {
+    if (QWidget* page = currentPage())
+        if (auto* pull = page->findChild<PullRefresh*>())
+            pull->refreshNow();
 }
 
 QWidget* PageFrame::currentPage() const {

@@ -34,6 +34,11 @@ protected:
 private:
     void refresh();
     void applyWidth(int width);
+    // The keyboard: Ctrl+1 … Ctrl+5 choose a destination, Ctrl+F the page's search field,
+    // F5 reloads the page's list.
+    void addShortcuts();
+    void focusSearch();
+    void refreshList();
     QWidget* pageFor(FramePage page);
 
     HomePageState& m_state;

@@ -13,6 +13,16 @@
 
 namespace yvn {
 
+QString screenshotUsage() {
+    return QStringLiteral(
+        "Usage: yorvane_client [--screenshot FILE.png [--size WIDTHxHEIGHT] [--guest] "
+        "[--nav INDEX]]\n"
+        "  --screenshot FILE.png  save a picture of the started window and quit\n"
+        "  --size WIDTHxHEIGHT    window size of the picture (default 1280x720)\n"
+        "  --guest                browse as a guest before the picture is taken\n"
+        "  --nav INDEX            destination of the rail to show, 0 to 4\n");
+}
+
 std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& arguments,
                                                         QString* error) {
     const qsizetype at = arguments.indexOf(QStringLiteral("--screenshot"));
@@ -25,7 +35,7 @@ std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& argum
     };
     ScreenshotRequest request;
     if (at + 1 >= arguments.size() || arguments[at + 1].startsWith(QStringLiteral("--")))
-        return fail(QStringLiteral("--screenshot needs the PNG file to write"));
+        return fail(QStringLiteral("--screenshot expects the PNG file to write, such as home.png"));
     request.file = arguments[at + 1];
 
     const qsizetype sizeAt = arguments.indexOf(QStringLiteral("--size"));
@@ -33,7 +43,7 @@ std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& argum
         static const QRegularExpression pattern(QStringLiteral("^(\\d{2,5})x(\\d{2,5})$"));
         const auto match = pattern.match(arguments.value(sizeAt + 1));
         if (!match.hasMatch())
-            return fail(QStringLiteral("--size needs <width>x<height>, e.g. 1280x720"));
+            return fail(QStringLiteral("--size expects WIDTHxHEIGHT, such as 1280x720"));
         request.size = QSize(match.captured(1).toInt(), match.captured(2).toInt());
     }
     request.guest = arguments.contains(QStringLiteral("--guest"));
@@ -42,7 +52,7 @@ std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& argum
         bool ok = false;
         const int index = arguments.value(navAt + 1).toInt(&ok);
         if (!ok || index < 0 || index > 4)
-            return fail(QStringLiteral("--nav needs a destination index from 0 to 4"));
+            return fail(QStringLiteral("--nav expects a destination index from 0 to 4"));
         request.navIndex = index;
     }
     return request;

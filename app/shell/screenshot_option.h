@@ -21,6 +21,8 @@ struct ScreenshotRequest {
     std::optional<int> navIndex;
 };
 
+// What the option accepts, in the form of a command-line tool's --help.
+YVN_APP_EXPORT QString screenshotUsage();
 // No request when the arguments do not ask for a screenshot; `error` is set when they ask
 // for one in a form that cannot be used.
 YVN_APP_EXPORT std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& arguments,

@@ -81,6 +81,9 @@ QWidget#navigationRail { background: %11; }
 QToolButton[navItem="true"] { color: %12; border-radius: 16px; padding: 6px; }
 QToolButton[navItem="true"]:checked { color: %13; background: %14; }
 QListView, QScrollArea { background: transparent; border: none; }
+QPushButton:focus { border: 2px solid %7; padding: 6px 16px; }
+QPushButton[filled="true"]:focus { border: 2px solid %2; }
+QPushButton[flat="true"]:focus, QToolButton:focus { border: 2px solid %7; border-radius: 8px; }
 QWidget#accountModulesMenu, QWidget#accountModulesHeader { background: #e4f0fc; }
 QFrame#accountModulesDivider { background: %6; }
 QPushButton[moduleMenuEntry="true"] { background: transparent; color: #21446e; border-radius: 12px; padding: 10px 12px; text-align: left; }

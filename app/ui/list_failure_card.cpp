@@ -23,6 +23,7 @@ ListFailureCard::ListFailureCard(const QString& message, std::function<void()> r
     }
 
     m_message->setObjectName(QStringLiteral("listFailureMessage"));
+    m_message->setTextFormat(Qt::PlainText); // the server's error text
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     theme::setTextStyle(m_message, theme::TextStyle::BodyMedium);

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 
 namespace yvn {
 
@@ -31,9 +32,17 @@ void NavDestinationButton::setDestination(const NavDestination& destination) {
     setAccessibleName(destination.label);
     setAccessibleDescription(
         destination.badge > 0 ? QStringLiteral("%1 条未读").arg(destination.badge) : QString());
-    setToolTip(destination.label);
+    setToolTip(m_shortcutHint.isEmpty()
+                   ? destination.label
+                   : QStringLiteral("%1（%2）").arg(destination.label, m_shortcutHint));
     updateGeometry();
     update();
+}
+
+void NavDestinationButton::setShortcutHint(const QString& keys) {
+    m_shortcutHint = keys;
+    setToolTip(keys.isEmpty() ? m_destination.label
+                              : QStringLiteral("%1（%2）").arg(m_destination.label, keys));
 }
 
 QString NavDestinationButton::badgeText() const {
@@ -71,6 +80,13 @@ void NavDestinationButton::paintEvent(QPaintEvent*) {
         hover.setAlphaF(0.45);
         painter.setBrush(hover);
         painter.drawRoundedRect(indicator, kIndicatorHeight / 2.0, kIndicatorHeight / 2.0);
+    }
+
+    if (hasFocus()) {
+        // The keyboard's place: a ring around the whole destination, also when selected.
+        painter.setPen(QPen(theme::kPrimary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 10, 10);
     }
 
     const QColor color = selected ? theme::kRailSelected : theme::kRailUnselected;

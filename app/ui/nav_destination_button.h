@@ -15,6 +15,8 @@ public:
     explicit NavDestinationButton(QWidget* parent = nullptr);
     void setDestination(const NavDestination& destination);
     const NavDestination& destination() const { return m_destination; }
+    // The keys that select this destination, named in its tooltip ("Ctrl+1").
+    void setShortcutHint(const QString& keys);
     int badge() const { return m_destination.badge; }
     // The badge text as drawn: the count in decimal, or empty at 0.
     QString badgeText() const;
@@ -26,6 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString m_shortcutHint;
     NavDestination m_destination;
 };
 

@@ -46,8 +46,11 @@ void NavigationBar::setDestinations(const NavDestinations& destinations) {
     }
     while (m_buttons.size() > destinations.size())
         delete m_buttons.takeLast();
-    for (int i = 0; i < destinations.size(); ++i)
+    for (int i = 0; i < destinations.size(); ++i) {
+        // Ctrl+1 … Ctrl+5 choose the destinations in this order (see PageFrame).
+        m_buttons[i]->setShortcutHint(i < 5 ? QStringLiteral("Ctrl+%1").arg(i + 1) : QString());
         m_buttons[i]->setDestination(destinations[i]);
+    }
     setSelectedIndex(m_selected);
 }
 

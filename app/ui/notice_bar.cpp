@@ -13,6 +13,8 @@ NoticeBar::NoticeBar(QWidget* parent)
     setStyleSheet(QStringLiteral("QFrame#noticeBar { background: #323a45; border-radius: 6px; }"
                                  "QFrame#noticeBar QLabel { color: white; padding: 10px 16px; }"));
     m_label->setObjectName(QStringLiteral("noticeText"));
+    // Notices carry server and peer text: never markup, never a loaded image.
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QHBoxLayout(this);

@@ -27,6 +27,32 @@ unsigned dpiForNearestMonitor(int x, int y);
 // Moves and sizes the outer frame of a window, in physical pixels.
 bool placeWindow(void* window, int x, int y, int width, int height);
 
+// The normal (not maximised) place of a window as the window manager keeps it, in
+// workspace coordinates and physical pixels, and whether it is maximised: the fields of the
+// system's window placement structure the program remembers.
+struct Placement {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool maximized = false;
+    std::string monitor; // device name of the monitor the window is on, UTF-8
+};
+bool readPlacement(void* window, Placement& placement);
+// Sets the normal place, leaving the window hidden; the caller shows it (maximised or not).
+bool applyPlacement(void* window, const Placement& placement);
+
+// A monitor's device name and work area, in the workspace coordinates of Placement.
+struct MonitorWorkArea {
+    std::string name;
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+// Every monitor, the primary first.
+std::vector<MonitorWorkArea> monitorWorkAreas();
+
 // Gives the window the program's icon (resource 101) for its title bar and task bar button.
 void setProgramIcon(void* window);
 

@@ -72,7 +72,7 @@ private slots:
         QTRY_COMPARE(f.bar(), QStringLiteral("密码至少 12 位，且两次输入必须一致"));
         typeInto(dialog, "newPasswordEdit", "Fresh-Password-2025");
         typeInto(dialog, "confirmPasswordEdit", "Fresh-Password-2026");
-        f.page->noticeBar()->showMessage(QString(), 1);
+        f.clearBars();
         clickIn(dialog, "passwordChangeSaveButton");
         QTRY_COMPARE(f.bar(), QStringLiteral("密码至少 12 位，且两次输入必须一致"));
         QCOMPARE(f.backend.countOf("/api/change-password"), 0);
@@ -213,6 +213,28 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/me/privacy/accept"), 0);
         QTRY_COMPARE(f.backend.countOf("/api/logout"), 1);
         QVERIFY(!f.platform.credentials->entries.contains(launcherKey()));
+    }
+
+    // The refused gate's logout takes its time: the login is still running until it ends,
+    // so the page stays busy and no second login can start.
+    void refusedGateKeepsTheLoginBusyUntilItEnds() {
+        LoginPageFixture f;
+        serveAccount(f.backend, "tok-1");
+        pendingNotice(f.backend);
+        f.backend.on("POST", "/api/logout", Reply::json(QJsonObject{{"ok", true}}).after(1500));
+        QVERIFY(f.start());
+        startLogin(f);
+        QDialog* privacy = nullptr;
+        QTRY_VERIFY((privacy = visibleDialog("privacyConsentDialog")));
+        clickIn(privacy, "privacyLogoutButton");
+        QTRY_COMPARE(f.backend.countOf("/api/logout"), 1);
+        QVERIFY(f.state()._loggingIn);
+        QVERIFY(!f.find<QCheckBox>("login-terms")->isEnabled());
+        QVERIFY(finishTask(f.state()._attemptLogin()));
+        QCOMPARE(f.backend.countOf("/api/login"), 1);
+        QTRY_COMPARE(f.notice(), QStringLiteral("接受当前隐私告知后才能使用账号功能"));
+        QVERIFY(!f.state()._loggingIn);
+        QTRY_VERIFY(f.find<QCheckBox>("login-terms")->isEnabled());
     }
 
     void unconfiguredNoticeKeepsTheAccountOut_data() {

@@ -45,7 +45,23 @@ struct LoginPageFixture {
         auto* label = find<QLabel>("loginNotice");
         return label && label->isVisible() ? label->text() : QString();
     }
-    QString bar() const { return page->noticeBar()->text(); }
+    // The notice the user sees, on whichever window it shows.
+    QString bar() const {
+        for (NoticeBar* bar : visibleBars())
+            return bar->text();
+        return QString();
+    }
+    void clearBars() const {
+        for (NoticeBar* bar : visibleBars())
+            bar->hide();
+    }
+    static QList<NoticeBar*> visibleBars() {
+        QList<NoticeBar*> bars;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<NoticeBar*>(widget); bar && bar->isVisible())
+                bars << bar;
+        return bars;
+    }
     void tickBoth() {
         for (const char* name : {"login-terms", "login-privacy"}) {
             auto* box = find<QCheckBox>(name);

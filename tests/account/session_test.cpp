@@ -214,6 +214,7 @@ private slots:
         QCOMPARE(f.backend.requestsTo("/api/logout").value(0).header("authorization"),
                  QByteArray("Bearer tok-1"));
         QCOMPARE(f.backend.countOf("/api/me/privacy"), 0);
+        QTRY_COMPARE(f.state->_loginNotice, std::optional<QString>("修改密码后才能继续"));
     }
 
     // The restored session ends while the password dialog waits, and the user logs in
@@ -244,17 +245,57 @@ private slots:
             QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-1"));
     }
 
-    void unanswerablePrivacyGateDoesNotLetTheAccountIn() {
+    // A gate that refuses or cannot be answered at restore keeps the account out; the login
+    // page says why, and only a server that could not be reached is asked again.
+    void restoreGateFailure_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("notice"); // empty: none shown
+        QTest::addColumn<bool>("retried");
+        QTest::newRow("privacy notice not configured") << "unconfigured"
+                                                       << "未配置" << false;
+        QTest::newRow("privacy notice refused") << "refused"
+                                                << "接受当前隐私告知后才能使用账号功能" << false;
+        QTest::newRow("server refuses /me") << "me-500"
+                                            << "维护中" << false;
+        QTest::newRow("privacy status unreachable") << "privacy-dropped"
+                                                    << "" << true;
+    }
+    void restoreGateFailure() {
+        QFETCH(QString, failure);
+        QFETCH(QString, notice);
+        QFETCH(bool, retried);
         StateFixture f;
         serveAccount(f.backend, "tok-1");
-        f.backend.on("GET", "/api/me/privacy",
-                     Reply::json(QJsonObject{{"configured", false}, {"message", "未配置"}}));
+        if (failure == "unconfigured")
+            f.backend.on("GET", "/api/me/privacy",
+                         Reply::json(QJsonObject{{"configured", false}, {"message", "未配置"}}));
+        if (failure == "refused")
+            f.backend.on("GET", "/api/me/privacy",
+                         Reply::json(QJsonObject{{"configured", true},
+                                                 {"accepted", false},
+                                                 {"notice", "我们收集的信息……"},
+                                                 {"version", "2025-05"}}));
+        if (failure == "me-500")
+            f.backend.on("GET", "/api/me", Reply::error(500, "维护中"));
+        if (failure == "privacy-dropped")
+            f.backend.on("GET", "/api/me/privacy", Reply::dropped());
         f.platform.credentials->entries.insert(launcherKey(), "tok-1");
-        QVERIFY(f.startState());
-        QVERIFY(!f.state->_token);
-        QVERIFY(!f.state->_user);
-        QVERIFY(f.state->_verifyingSession); // the poll tries again
-        QCOMPARE(f.platform.credentials->entries.value(launcherKey()), QStringLiteral("tok-1"));
+        f.state = std::make_unique<HomePageState>();
+        HomePageState& s = *f.state;
+        if (failure == "refused") {
+            QDialog* privacy = nullptr;
+            QTRY_VERIFY((privacy = visibleDialog("privacyConsentDialog")));
+            clickIn(privacy, "privacyLogoutButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!s._booting && !s._restoringSession, 10000);
+        QVERIFY(!s._token);
+        QVERIFY(!s._user);
+        QCOMPARE(s._loginNotice.value_or(QString()), notice);
+        QCOMPARE(s._verifyingSession, retried);
+
+        const int asked = f.backend.countOf("/api/me");
+        QVERIFY(finishTask(s._poll()));
+        QCOMPARE(f.backend.countOf("/api/me"), retried ? asked + 1 : asked);
     }
 
     void failedSaveKeepsTheSessionAndSaysSo() {
@@ -346,6 +387,27 @@ private slots:
         if (withToken)
             QCOMPARE(f.backend.requestsTo("/api/logout").value(0).header("authorization"),
                      QByteArray("Bearer tok-1"));
+    }
+
+    // The address changes while the logout waits for the keyring: the old server's token
+    // goes to no server at all.
+    void logoutSendsNoTokenToANewAddress() {
+        StateFixture f;
+        serveAccount(f.backend, "tok-1");
+        TestBackend other;
+        QVERIFY(other.start());
+        other.serveHealth(16);
+        other.on("POST", "/api/logout", Reply::json(QJsonObject{{"ok", true}}));
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        s._token = QStringLiteral("tok-1");
+        f.platform.credentials->removeDelayMs = 300;
+        QCoro::Task<> logout = s._logout();
+        s._apiRoot->setText(other.baseUrl());
+        QVERIFY(finishTask(std::move(logout)));
+        QVERIFY(!s._token);
+        QCOMPARE(other.countOf("/api/logout"), 0);
+        QCOMPARE(f.backend.countOf("/api/logout"), 0);
     }
 
     void logoutSurvivesAStoreThatFails() {

@@ -45,6 +45,10 @@ private slots:
             << "" << QVariant("http://127.0.0.1") << none << "http://127.0.0.1:8000";
         QTest::newRow("launcher port 80 counts as none")
             << "" << QVariant("http://127.0.0.1:80") << none << "http://127.0.0.1:8000";
+        QTest::newRow("launcher shorthand loopback refused")
+            << "" << QVariant("http://127.1:9000") << none << "http://127.0.0.1:8000";
+        QTest::newRow("launcher hex loopback refused")
+            << "" << QVariant("http://0x7f000001:9000") << none << "http://127.0.0.1:8000";
         QTest::newRow("launcher https refused")
             << "" << QVariant("https://127.0.0.1:9000") << none << "http://127.0.0.1:8000";
         QTest::newRow("refused launcher falls to saved")

@@ -3,6 +3,7 @@
 #include "backend/request_errors.h"
 #include "backend/server_settings_dialog.h"
 #include "gui_driver.h"
+#include "shell/home_page.h"
 #include "state_fixture.h"
 
 #include <QApplication>
@@ -71,6 +72,32 @@ private slots:
         QTRY_VERIFY(!dialog->isVisible());
         QCOMPARE(f.state->_apiRoot->text(), f.backend.baseUrl());
         QVERIFY(savedAddress(f.platform).isEmpty());
+    }
+
+    // A click on the window outside the dialog closes it like "取消".
+    void aClickOutsideCancels() {
+        TestPlatform platform;
+        TestBackend backend;
+        QVERIFY(backend.start());
+        backend.serveHealth(16);
+        LaunchAddress launch(backend.baseUrl());
+        HomePage page;
+        page.resize(900, 700);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.state()->_booting, 10000);
+        auto* dialog = openDialog(*page.state());
+        QVERIFY(dialog);
+        auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("http://127.0.0.1:9000"));
+        // What lies under a click on the window beside the dialog.
+        QWidget* outside = page.childAt(8, 8);
+        QVERIFY(outside);
+        QVERIFY(click(outside, outside->mapFrom(&page, QPoint(8, 8))));
+        QTRY_VERIFY(!dialog->isVisible());
+        QCOMPARE(page.state()->_apiRoot->text(), backend.baseUrl());
+        QVERIFY(savedAddress(platform).isEmpty());
+        QTRY_VERIFY(!page.findChild<QWidget*>("dialogOutside"));
     }
 
     void refusesAddressesWithPathQueryOrFragment_data() {

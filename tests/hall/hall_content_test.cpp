@@ -10,12 +10,16 @@
 #include "hall/policy_list_model.h"
 #include "hall/service_categories_dialog.h"
 #include "hall/service_categories_grid.h"
+#include "hall/services_view.h"
 #include "hall_test_support.h"
 #include "ui/list_failure_card.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 using namespace yvn;
 using namespace yvn::test;
@@ -152,6 +156,44 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/content/1"), 0);
     }
 
+    // Wheel-up at the top reloads page one only as a deliberate push; one notch or the
+    // touchpad's coasting keeps the pages added with "继续加载政策".
+    void onlyADeliberatePullReloads() {
+        StateFixture f;
+        f.backend.on("GET", "/api/content", [](const RecordedRequest& request) {
+            const bool more = !request.query.contains("offset=0");
+            return Reply::json(more ? policiesPage(50, 51) : policiesPage(50));
+        });
+        QVERIFY(f.startState());
+        PoliciesView view(*f.state);
+        view.resize(900, 800);
+        view.show();
+        auto load = start(f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        QVERIFY(click(view.findChild<QPushButton*>("policiesMoreButton")));
+        QTRY_COMPARE(view.model()->rowCount(), 100);
+        const int loads = f.backend.countOf("/api/content");
+        const auto wheel = [&view](ulong time, Qt::ScrollPhase phase) {
+            const QPointF at(view.viewport()->rect().center());
+            QWheelEvent event(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, phase, false);
+            event.setTimestamp(time);
+            QApplication::sendEvent(view.viewport(), &event);
+        };
+        view.verticalScrollBar()->setValue(0);
+        wheel(5000, Qt::NoScrollPhase);
+        for (ulong t = 5020; t < 5200; t += 20)
+            wheel(t, Qt::ScrollMomentum);
+        QTest::qWait(300);
+        QCOMPARE(f.backend.countOf("/api/content"), loads);
+        QCOMPARE(view.model()->rowCount(), 100);
+
+        for (ulong t = 8000; t <= 8160; t += 80)
+            wheel(t, Qt::NoScrollPhase);
+        QTRY_COMPARE(f.backend.countOf("/api/content"), loads + 1);
+        QVERIFY(f.backend.requestsTo("/api/content").last().query.contains("offset=0"));
+    }
+
     void itemPageShowsRelatedInstitutions_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("institutions");
@@ -256,6 +298,117 @@ private slots:
         QCOMPARE(notices(spy), QStringList{QStringLiteral("服务端返回的数据格式不正确。")});
         QVERIFY(!openDialog<ArticlePage>());
         QCOMPARE(f.backend.countOf("/api/services"), 0);
+    }
+
+    // A double-click, and a further click while the item is fetched, open one page.
+    void oneChoiceOpensOnePage_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("policy list") << "policies";
+        QTest::newRow("home card") << "home";
+        QTest::newRow("institution list") << "services";
+    }
+    void oneChoiceOpensOnePage() {
+        QFETCH(QString, where);
+        StateFixture f;
+        f.backend.on("GET", "/api/content", Reply::json(policiesPage(3)));
+        f.backend.on("GET", "/api/content/1",
+                     Reply::json(QJsonObject{{"id", 1}, {"title", "政策1"}}).after(400));
+        f.backend.on("GET", "/api/services", Reply::json(servicesPage(3)));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        std::unique_ptr<QWidget> view;
+        QWidget* target = nullptr;
+        QPoint at;
+        if (where == "policies") {
+            auto* policies = new PoliciesView(*f.state);
+            view.reset(policies);
+        } else if (where == "home") {
+            view.reset(new HomeView(*f.state));
+        } else {
+            view.reset(new ServicesView(*f.state));
+        }
+        view->resize(900, 900);
+        view->show();
+        auto load = start(where == "services" ? f.state->_loadServices() : f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        if (where == "home") {
+            QTRY_VERIFY(!view->findChildren<PolicyCard*>().isEmpty());
+            target = view->findChildren<PolicyCard*>().first();
+            at = target->rect().center();
+        } else {
+            auto* list = view->findChild<FittedListView*>(where == "policies" ? "policyList"
+                                                                              : "institutionList");
+            QTRY_VERIFY(list->model()->rowCount() > 0 && list->height() > 0);
+            target = list->viewport();
+            at = list->visualRect(list->model()->index(0, 0)).center();
+        }
+        QVERIFY(click(target, at));
+        QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+        const auto pages = [where] {
+            int count = 0;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                const bool page = where == "services" ? qobject_cast<InstitutionPage*>(w) != nullptr
+                                                      : qobject_cast<ArticlePage*>(w) != nullptr;
+                count += page && w->isVisible();
+            }
+            return count;
+        };
+        QTRY_COMPARE(pages(), 1);
+        QTest::qWait(600); // longer than the fetch: a second page would be open by now
+        QCOMPARE(pages(), 1);
+        if (where != "services")
+            QCOMPARE(f.backend.countOf("/api/content/1"), 1);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+    }
+
+    // A card is as tall as what it shows: no room kept for a second title line or for tags
+    // it does not have. Measured on the painted card: no long blank band anywhere.
+    void policyCardsSizeToWhatTheyShow_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("guest");
+        QTest::addColumn<bool>("tags");
+        const QString shortTitle = QStringLiteral("专利转化奖励");
+        const QString longTitle = QStringLiteral("关于做好二〇二四年度高新技术企业认定申报与"
+                                                 "研发费用加计扣除政策辅导工作的通知全文");
+        QTest::newRow("guest, one line") << shortTitle << true << true;
+        QTest::newRow("guest, two lines") << longTitle << true << true;
+        QTest::newRow("member, one line") << shortTitle << false << true;
+        QTest::newRow("member, two lines") << longTitle << false << true;
+        QTest::newRow("member, no tags") << shortTitle << false << false;
+    }
+    void policyCardsSizeToWhatTheyShow() {
+        QFETCH(QString, title);
+        QFETCH(bool, guest);
+        QFETCH(bool, tags);
+        QWidget holder;
+        auto* column = new QVBoxLayout(&holder);
+        const PolicyCardData data{title,
+                                  tags ? QStringLiteral("科技") : QString(),
+                                  tags ? QStringLiteral("杭州") : QString(),
+                                  QStringLiteral("市科技局"),
+                                  QStringLiteral("2024-05-01"),
+                                  guest};
+        auto* card = new PolicyCard(data, [] {});
+        column->addWidget(card);
+        column->addStretch();
+        holder.resize(600, 400);
+        holder.show();
+        QTRY_VERIFY(card->width() > 500);
+        QTRY_COMPARE(card->height(), policyCardHeight(data, card->width()));
+        const QImage image = card->grab().toImage();
+        const QRgb background = image.pixel(1, 1);
+        int longestBlank = 0;
+        int blank = 0;
+        for (int y = 0; y < image.height() - 2; ++y) { // the bottom rule closes the card
+            bool empty = true;
+            for (int x = 0; x < image.width() && empty; ++x)
+                empty = image.pixel(x, y) == background;
+            blank = empty ? blank + 1 : 0;
+            longestBlank = qMax(longestBlank, blank);
+        }
+        QVERIFY2(longestBlank <= 24, qPrintable(QString::number(longestBlank)));
     }
 
     void sourceLink_data() {

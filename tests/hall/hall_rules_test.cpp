@@ -5,6 +5,7 @@
 #include "hall/category_grid_rules.h"
 #include "hall/category_tile.h"
 #include "hall/location_service.h"
+#include "hall/overscroll_gesture.h"
 #include "hall/policy_services.h"
 #include "hall/record_lists.h"
 #include "hall/service_categories_grid.h"
@@ -74,6 +75,46 @@ QCoro::Task<> runLocate(std::shared_ptr<LocationAccess> access,
 class HallRulesTest : public QObject {
     Q_OBJECT
 private slots:
+    // Steps written as "time:delta:flags", flags m (momentum) and s (scrolled away from
+    // the top); the refreshes are the indices of the steps that complete a pull.
+    void overscrollGesture_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<int>>("refreshAt");
+        QTest::newRow("one notch at rest") << QStringList{"1000:120:"} << QList<int>{};
+        QTest::newRow("three notches at rest")
+            << QStringList{"1000:120:", "1080:120:", "1160:120:"} << QList<int>{2};
+        QTest::newRow("touchpad momentum at the top")
+            << QStringList{"1000:120:m", "1020:120:m", "1040:120:m", "1060:120:m", "1080:120:m"}
+            << QList<int>{};
+        QTest::newRow("fast scroll runs into the top")
+            << QStringList{"1000:120:s", "1050:120:s", "1100:120:",
+                           "1150:120:",  "1200:120:",  "1250:120:"}
+            << QList<int>{};
+        QTest::newRow("rest after reaching the top, then push")
+            << QStringList{"1000:120:s", "1050:120:", "1600:120:", "1700:120:", "1800:120:"}
+            << QList<int>{4};
+        QTest::newRow("notches far apart")
+            << QStringList{"1000:120:", "2000:120:", "3000:120:"} << QList<int>{};
+        QTest::newRow("downward turn ends the push")
+            << QStringList{"1000:120:", "1080:120:", "1160:-120:", "1240:120:"} << QList<int>{};
+        QTest::newRow("two pulls")
+            << QStringList{"1000:240:", "1080:120:", "2000:360:"} << QList<int>{1, 2};
+    }
+    void overscrollGesture() {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, refreshAt);
+        OverscrollGesture gesture;
+        QList<int> refreshed;
+        for (int i = 0; i < steps.size(); ++i) {
+            const QStringList parts = steps[i].split(':');
+            const OverscrollGesture::Step step{parts[0].toLongLong(), parts[1].toInt(),
+                                               parts[2].contains('m'), !parts[2].contains('s')};
+            if (gesture.feed(step))
+                refreshed << i;
+        }
+        QCOMPARE(refreshed, refreshAt);
+    }
+
     void gridColumns_data() {
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("scale");

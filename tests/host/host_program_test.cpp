@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -76,10 +77,14 @@ private slots:
     void showsTheWindowAfterTheFirstFrame();
     void scalesToTheNearestMonitor_data();
     void scalesToTheNearestMonitor();
+    void reopensWhereItWasLeft_data();
+    void reopensWhereItWasLeft();
     void handsOverTheArguments_data();
     void handsOverTheArguments();
     void refusesToRunWithoutTheApplication_data();
     void refusesToRunWithoutTheApplication();
+    void refusesAMistypedOption_data();
+    void refusesAMistypedOption();
     void asksForADisplayWhenThereIsNone();
     void endsWhenTheWindowSystemClosesIt_data();
     void endsWhenTheWindowSystemClosesIt();
@@ -306,6 +311,61 @@ void HostProgramTest::scalesToTheNearestMonitor() {
         QCOMPARE(window.value(QStringLiteral("native")), physical);
 }
 
+void HostProgramTest::reopensWhereItWasLeft_data() {
+    QTest::addColumn<QString>("remembered"); // x,y,width,height,maximized; empty: first start
+    QTest::addColumn<QString>("physical");
+    QTest::addColumn<QString>("saved");
+    // The virtual screen is 1600 x 1000 and has no bars: its work area is all of it.
+    QTest::newRow("first start") << QString() << QStringLiteral("10,10,1280x720")
+                                 << QStringLiteral("10,10,1280,720,false");
+    QTest::newRow("remembered place")
+        << QStringLiteral("300,200,900,600,false") << QStringLiteral("300,200,900x600")
+        << QStringLiteral("300,200,900,600,false");
+    QTest::newRow("larger than the work area")
+        << QStringLiteral("50,50,3000,2000,false") << QStringLiteral("0,0,1600x1000")
+        << QStringLiteral("0,0,1600,1000,false");
+    QTest::newRow("on a monitor that is gone")
+        << QStringLiteral("5000,3000,900,600,false") << QStringLiteral("700,400,900x600")
+        << QStringLiteral("700,400,900,600,false");
+    QTest::newRow("maximised") << QStringLiteral("300,200,900,600,true")
+                               << QStringLiteral("300,200,900x600")
+                               << QStringLiteral("300,200,900,600,true");
+}
+
+void HostProgramTest::reopensWhereItWasLeft() {
+    QFETCH(QString, remembered);
+    QFETCH(QString, physical);
+    QFETCH(QString, saved);
+    requireDisplay(Surface::Xvfb);
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString file = config.filePath(QStringLiteral("Yorvane/Yorvane.conf"));
+    const QStringList keys{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
+                           QStringLiteral("height"), QStringLiteral("maximized")};
+    if (!remembered.isEmpty()) {
+        QSettings settings(file, QSettings::IniFormat);
+        const QStringList values = remembered.split(',');
+        for (int i = 0; i < keys.size(); ++i)
+            settings.setValue(QStringLiteral("window/") + keys[i], values[i]);
+        settings.setValue(QStringLiteral("window/monitor"), QStringLiteral("HDMI-9"));
+    }
+    const Outcome outcome = run(Surface::Xvfb, Install::RecordingApp, {},
+                                {{QStringLiteral("XDG_CONFIG_HOME"), config.path()}});
+    QVERIFY2(outcome.exitCode == 0, qPrintable(outcome.stderrText));
+    const QStringList shown = linesStartingWith(outcome.report, QStringLiteral("shown"));
+    QCOMPARE(shown.size(), 1);
+    const auto window = fields(shown.first());
+    QCOMPARE(window.value(QStringLiteral("physical")), physical);
+    QCOMPARE(window.value(QStringLiteral("native")), physical);
+
+    // Closing remembered the window for the next start.
+    QSettings settings(file, QSettings::IniFormat);
+    QStringList values;
+    for (const QString& key : keys)
+        values << settings.value(QStringLiteral("window/") + key).toString();
+    QCOMPARE(values.join(','), saved);
+}
+
 void HostProgramTest::handsOverTheArguments_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList{};
@@ -362,6 +422,36 @@ void HostProgramTest::refusesToRunWithoutTheApplication() {
         QVERIFY2(outcome.stderrText.contains(QLatin1String("cannot register location")),
                  qPrintable(outcome.stderrText));
     }
+}
+
+void HostProgramTest::refusesAMistypedOption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("screenshot without a file")
+        << QStringList{QStringLiteral("--screenshot")}
+        << QStringLiteral("--screenshot expects the PNG file to write");
+    QTest::newRow("size not a size")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png"),
+                       QStringLiteral("--size"), QStringLiteral("abc")}
+        << QStringLiteral("--size expects WIDTHxHEIGHT, such as 1280x720");
+    QTest::newRow("destination out of range")
+        << QStringList{QStringLiteral("--screenshot"), QStringLiteral("a.png"),
+                       QStringLiteral("--nav"), QStringLiteral("9")}
+        << QStringLiteral("--nav expects a destination index from 0 to 4");
+}
+
+// A mistyped option is a usage error (2) with the option named and the usage printed, not
+// the failure of a broken installation (1).
+void HostProgramTest::refusesAMistypedOption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const Outcome outcome = run(Surface::Offscreen, Install::RealApp, arguments);
+    QCOMPARE(outcome.exitCode, 2);
+    QVERIFY2(outcome.stderrText.contains(message), qPrintable(outcome.stderrText));
+    QVERIFY2(outcome.stderrText.contains(QLatin1String("Usage: yorvane_client")),
+             qPrintable(outcome.stderrText));
+    QVERIFY(!outcome.stderrText.contains(QLatin1String("Failed to create view controller")));
+    QVERIFY(linesStartingWith(outcome.report, QStringLiteral("shown")).isEmpty());
 }
 
 void HostProgramTest::asksForADisplayWhenThereIsNone() {

@@ -1,6 +1,7 @@
 #include "command_line.h"
 #include "dpi_scaling.h"
 #include "engine_project.h"
+#include "window_restore.h"
 
 #include <QtTest>
 
@@ -11,6 +12,8 @@ Q_DECLARE_METATYPE(PhysicalRect)
 class HostUnitsTest : public QObject {
     Q_OBJECT
 private slots:
+    void restoresTheRememberedWindow_data();
+    void restoresTheRememberedWindow();
     void scalesToPhysicalPixels_data();
     void scalesToPhysicalPixels();
     void keepsValidUtf8AndBlanksTheRest_data();
@@ -20,6 +23,51 @@ private slots:
     void toolkitSeesNoUserArguments_data();
     void toolkitSeesNoUserArguments();
 };
+
+Q_DECLARE_METATYPE(yvn::host::WindowRect)
+
+void HostUnitsTest::restoresTheRememberedWindow_data() {
+    QTest::addColumn<WindowRect>("remembered");
+    QTest::addColumn<QString>("monitor");
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<WindowRect>("restored");
+    QTest::addColumn<int>("onMonitor");
+    // Two monitors: the primary at the left with a task bar at its bottom, and a second one
+    // to its right.
+    QTest::newRow("same monitor, kept as it was") << WindowRect{2100, 150, 1000, 700} << "DISPLAY2"
+                                                  << false << WindowRect{2100, 150, 1000, 700} << 1;
+    QTest::newRow("same monitor, partly off its edge")
+        << WindowRect{3500, 900, 1000, 700} << "DISPLAY2" << false
+        << WindowRect{2920, 500, 1000, 700} << 1;
+    QTest::newRow("monitor gone, place on none") << WindowRect{5000, 3000, 1000, 700} << "DISPLAY3"
+                                                 << false << WindowRect{920, 340, 1000, 700} << 0;
+    QTest::newRow("monitor gone, place on the other one")
+        << WindowRect{2100, 150, 1000, 700} << "DISPLAY3" << false
+        << WindowRect{2100, 150, 1000, 700} << 1;
+    QTest::newRow("larger than the work area") << WindowRect{40, 30, 2600, 1500} << "DISPLAY1"
+                                               << false << WindowRect{0, 0, 1920, 1040} << 0;
+    QTest::newRow("maximised keeps its normal place")
+        << WindowRect{300, 200, 1280, 720} << "DISPLAY1" << true << WindowRect{300, 200, 1280, 720}
+        << 0;
+    QTest::newRow("maximised on a monitor now gone")
+        << WindowRect{-3000, 200, 1280, 720} << "DISPLAY9" << true << WindowRect{0, 200, 1280, 720}
+        << 0;
+}
+
+void HostUnitsTest::restoresTheRememberedWindow() {
+    QFETCH(WindowRect, remembered);
+    QFETCH(QString, monitor);
+    QFETCH(bool, maximized);
+    QFETCH(WindowRect, restored);
+    QFETCH(int, onMonitor);
+    const std::vector<MonitorArea> monitors{{"DISPLAY1", WindowRect{0, 0, 1920, 1040}},
+                                            {"DISPLAY2", WindowRect{1920, 0, 2000, 1200}}};
+    const RestoredWindow result =
+        restoreWindow(RememberedWindow{remembered, maximized, monitor.toStdString()}, monitors);
+    QCOMPARE(result.normal, restored);
+    QCOMPARE(result.maximized, maximized);
+    QCOMPARE(result.monitor, onMonitor);
+}
 
 void HostUnitsTest::scalesToPhysicalPixels_data() {
     QTest::addColumn<unsigned>("dpi");

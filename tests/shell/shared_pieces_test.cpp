@@ -1,5 +1,6 @@
 #include "backend/request_errors.h"
 #include "gui_driver.h"
+#include "hall/article_page.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
@@ -330,6 +331,76 @@ private slots:
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(1).toInt(), 4000);
         QCOMPARE(page.page->noticeBar()->text(), shown);
+    }
+
+    // Server text shows as written: markup stays literal and nothing is loaded.
+    void serverTextShowsAsPlainText_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("notice bar") << "notice";
+        QTest::newRow("failure card") << "failure";
+        QTest::newRow("account card") << "account";
+    }
+    void serverTextShowsAsPlainText() {
+        QFETCH(QString, where);
+        ShownPage page;
+        QVERIFY(page.start());
+        HomePageState& s = page.state();
+        const QString markup = QStringLiteral("<b>维护中</b><img src=\"file:///etc/x.png\">");
+        std::unique_ptr<QWidget> holder;
+        QLabel* label = nullptr;
+        if (where == "notice") {
+            s._showNotice(markup);
+            label = page.page->noticeBar()->findChild<QLabel*>("noticeText");
+        } else if (where == "failure") {
+            holder.reset(s._listFailure(
+                markup, [] {}, false));
+            label = holder->findChild<QLabel*>("listFailureMessage");
+        } else {
+            s._token = QStringLiteral("tok-1");
+            s._user = QJsonObject{{"display_name", markup}, {"username", "alice"}};
+            holder.reset(s._profilePage());
+            label = holder->findChild<QLabel*>("accountName");
+        }
+        QVERIFY(label);
+        holder ? holder->show() : void();
+        QCOMPARE(label->text(), markup);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    // A notice raised from a page over the main window shows on that page, where the user
+    // looks, and not in the main window's bar underneath it.
+    void noticeShowsOnTheTopmostWindow() {
+        ShownPage page;
+        QVERIFY(page.start());
+        HomePageState& s = page.state();
+        page.backend.on("GET", "/api/content/7",
+                        Reply::json(QJsonObject{{"id", 7},
+                                                {"title", "专利转化奖励"},
+                                                {"url", "https://fakegov.cn/1"}}));
+        page.backend.on("GET", "/api/services", Reply::json(QJsonArray{}));
+        s._token = QStringLiteral("tok-1");
+        s._user = QJsonObject{{"id", 1}, {"role", "customer"}, {"username", "u1"}};
+        s._startQuietly(s._showArticle(QJsonObject{{"id", 7}}));
+        ArticlePage* article = nullptr;
+        QTRY_VERIFY((article = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* a = qobject_cast<ArticlePage*>(w); a && a->isVisible())
+                    return a;
+            return static_cast<ArticlePage*>(nullptr);
+        }()));
+        QVERIFY(click(article->findChild<QPushButton*>("articleSourceButton")));
+        NoticeBar* bar = nullptr;
+        QTRY_VERIFY((bar = article->findChild<NoticeBar*>()) && bar->isVisible());
+        QCOMPARE(bar->text(), QStringLiteral("官方来源链接不可用"));
+        QVERIFY(!page.page->noticeBar()->isVisible());
+        QVERIFY(bar->geometry().bottom() <= article->height());
+
+        // Back on the main window, notices use its own bar again.
+        QPointer<ArticlePage> closing(article);
+        article->reject();
+        QTRY_VERIFY(!closing || !closing->isVisible());
+        s._showNotice(QStringLiteral("已保存"));
+        QCOMPARE(page.page->noticeBar()->text(), QStringLiteral("已保存"));
     }
 
     void noticeBarShowsOneMessageAtATime() {

@@ -4,6 +4,7 @@
 #include "platform/settings_preferences.h"
 
 #include <QSettings>
+#include <qcoro/qcorotimer.h>
 
 namespace yvn::test {
 
@@ -25,6 +26,8 @@ QCoro::Task<> MemoryCredentialStore::write(QString key, QString secret) {
 QCoro::Task<> MemoryCredentialStore::remove(QString key) {
     if (failRemoves)
         throw PlainError(QStringLiteral("无法访问系统凭据存储"));
+    if (removeDelayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(removeDelayMs));
     entries.remove(key);
     co_return;
 }

@@ -24,6 +24,8 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
+    // How long a removal takes, as a real keyring answers on its own time.
+    int removeDelayMs = 0;
 };
 
 // A clock that moves only when told to.
