@@ -104,7 +104,13 @@ class AccountFlow : public QObject {
 
     std::unique_ptr<YorvaneApp> m_app;
     HomePageState& state() { return *m_app->homePage()->state(); }
-    QString notice() { return m_app->homePage()->noticeBar()->text(); }
+    // The notice the user sees, on whichever window it shows.
+    QString notice() {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* bar = qobject_cast<NoticeBar*>(widget); bar && bar->isVisible())
+                return bar->text();
+        return QString();
+    }
 
     // The account page's settings module, as a user reaches it.
     void openSettings() {

@@ -56,7 +56,13 @@ struct ProfileFixture {
     }
 
     HomePageState& state() const { return *page->state(); }
-    QString bar() const { return page->noticeBar()->text(); }
+    // The notice the user sees, on whichever window it shows.
+    QString bar() const {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* shown = qobject_cast<NoticeBar*>(widget); shown && shown->isVisible())
+                return shown->text();
+        return QString();
+    }
     template <typename T = QWidget> T* visible(const QString& name) const {
         for (T* widget : page->findChildren<T*>(name))
             if (widget->isVisible())
