@@ -8,6 +8,7 @@
 #include "request_size_guard.h"
 #include "router.h"
 #include "server_context.h"
+#include "trade_demo_data.h"
 
 #include <QElapsedTimer>
 #include <QHttpServer>
@@ -123,16 +124,25 @@ bool DevServer::start(QString* error) {
     registerContentRoutes(*m_router, context);
     registerLocationRoutes(*m_router, context);
     registerReminderRoutes(*m_router, context);
+    registerQuoteRoutes(*m_router, context);
+    registerOrderRoutes(*m_router, context);
+    registerAssignmentRoutes(*m_router, context);
     registerConversationRoutes(*m_router, context);
     registerMessageRoutes(*m_router, context);
     registerChatModerationRoutes(*m_router, context);
     registerAttachmentRoutes(*m_router, context);
+    registerProviderSettingsRoutes(*m_router, context);
+    registerProviderStaffRoutes(*m_router, context);
     registerAccountManagementRoutes(*m_router, context);
 
     try {
         context.db.migrate();
-        if (context.config.seedDemoData)
+        if (context.config.seedDemoData) {
             seedDemoData(context);
+            if (context.config.seedTradeDemo)
+                seedTradeDemoData(context);
+        }
+        approvePendingReviews(context);
         pruneExpired();
     } catch (const std::exception& e) {
         return fail(QStringLiteral("cannot prepare database: %1").arg(QString::fromUtf8(e.what())));

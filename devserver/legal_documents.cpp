@@ -145,6 +145,13 @@ QString privacyNoticeText() {
 }
 
 void requireConsent(const QJsonObject& body) {
+    // Login and registration show the account terms, the user agreement and the privacy
+    // policy.
+    requireConsent(
+        body, {QStringLiteral("account"), QStringLiteral("service"), QStringLiteral("privacy")});
+}
+
+void requireConsent(const QJsonObject& body, const QStringList& required) {
     if (!boolField(body, QStringLiteral("terms_accepted")) ||
         !boolField(body, QStringLiteral("privacy_read"))) {
         refuse::badRequest(QStringLiteral("请先阅读并同意账号服务条款、用户服务协议和隐私政策。"));
@@ -153,10 +160,7 @@ void requireConsent(const QJsonObject& body) {
     if (!digestsValue.isObject())
         refuse::badRequest(QStringLiteral("缺少协议版本信息，请重新加载协议后再试。"));
     const QJsonObject digests = digestsValue.toObject();
-    // Login and registration show the account terms, the user agreement and the privacy
-    // policy; a digest sent for any other known document must be current as well.
-    static const QStringList required = {QStringLiteral("account"), QStringLiteral("service"),
-                                         QStringLiteral("privacy")};
+    // A digest sent for any other known document must be current as well.
     for (const LegalDocument& document : legalDocuments()) {
         const QJsonValue sent = digests.value(document.id);
         if (sent.isUndefined() && !required.contains(document.id))

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace yvn::dev {
 
@@ -27,5 +28,8 @@ QString privacyNoticeText();
 // "privacy_read", "document_digests"): both boxes ticked, and the digest of each document the
 // user must have seen equal to the current one. Throws the refusal otherwise.
 void requireConsent(const QJsonObject& body);
+// The same check for a form that shows other documents: `required` lists the ids whose
+// current digest must be sent.
+void requireConsent(const QJsonObject& body, const QStringList& required);
 
 } // namespace yvn::dev

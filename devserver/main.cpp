@@ -91,9 +91,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("PBKDF2 rounds for new password hashes (default %1).")
             .arg(config.passwordIterations),
         QStringLiteral("count"));
+    const QCommandLineOption approveAllOption(
+        QStringLiteral("approve-all"),
+        QStringLiteral("Stand in for the operator's review: approve pending institution services "
+                       "and qualification submissions at once."));
     parser.addOptions({hostOption, portOption, databaseOption, freshOption, noDemoOption,
                        appVersionOption, appNotesOption, appShaOption, appUrlOption, appFileOption,
-                       govSuffixOption, iterationsOption});
+                       govSuffixOption, iterationsOption, approveAllOption});
     parser.process(app);
 
     if (!config.address.setAddress(parser.value(hostOption)))
@@ -108,6 +112,7 @@ int main(int argc, char* argv[]) {
         config.databasePath = parser.value(databaseOption);
     config.freshDatabase = parser.isSet(freshOption);
     config.seedDemoData = !parser.isSet(noDemoOption);
+    config.approveAll = parser.isSet(approveAllOption);
     if (parser.isSet(appVersionOption) &&
         !yvn::dev::parseReleaseText(parser.value(appVersionOption), &config.appRelease))
         return usageError(QStringLiteral("--app-version must look like 0.1.17+19"));

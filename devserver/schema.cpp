@@ -213,6 +213,106 @@ const QList<Migration>& schemaMigrations() {
                             " updated_at INTEGER NOT NULL)"),
              QStringLiteral("CREATE INDEX reports_reporter ON reports(reporter_id)"),
          }},
+        // Quotes with their revisions, confirmations and history; orders with their events,
+        // requests and the idempotency keys of successful placements.
+        {3,
+         {
+             // Amounts are kept in fen so that no rounding ever touches them; confirmations
+             // live per revision, so a revision voids both sides' confirmations by itself.
+             QStringLiteral(
+                 "CREATE TABLE quotes ("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " conversation_id INTEGER NOT NULL REFERENCES conversations(id)"
+                 " ON DELETE CASCADE,"
+                 " provider_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " customer_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " service_id INTEGER NOT NULL REFERENCES services(id) ON DELETE CASCADE,"
+                 " service_content TEXT NOT NULL DEFAULT '',"
+                 " service_scope TEXT NOT NULL DEFAULT '',"
+                 " amount_cents INTEGER NOT NULL CHECK (amount_cents > 0),"
+                 " expires_at INTEGER NOT NULL,"
+                 " revision INTEGER NOT NULL DEFAULT 1,"
+                 " withdrawn_at INTEGER,"
+                 " withdrawal_reason TEXT NOT NULL DEFAULT '',"
+                 " order_id INTEGER,"
+                 " created_at INTEGER NOT NULL,"
+                 " updated_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX quotes_conversation ON quotes(conversation_id)"),
+             QStringLiteral("CREATE INDEX quotes_customer ON quotes(customer_id)"),
+             QStringLiteral("CREATE INDEX quotes_provider ON quotes(provider_id)"),
+             QStringLiteral("CREATE TABLE quote_confirmations ("
+                            " quote_id INTEGER NOT NULL REFERENCES quotes(id) ON DELETE CASCADE,"
+                            " revision INTEGER NOT NULL,"
+                            " side TEXT NOT NULL CHECK (side IN ('customer', 'provider')),"
+                            " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " confirmed_at INTEGER NOT NULL,"
+                            " PRIMARY KEY (quote_id, revision, side))"),
+             QStringLiteral("CREATE TABLE quote_events ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " quote_id INTEGER NOT NULL REFERENCES quotes(id) ON DELETE CASCADE,"
+                            " actor_id INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                            " action TEXT NOT NULL,"
+                            " revision INTEGER NOT NULL,"
+                            " snapshot_json TEXT,"
+                            " created_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX quote_events_quote ON quote_events(quote_id, id)"),
+             // One order per quote; the agreed terms are copied so that the order keeps what
+             // both sides confirmed.
+             QStringLiteral("CREATE TABLE orders ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " order_no TEXT NOT NULL UNIQUE,"
+                            " quote_id INTEGER NOT NULL UNIQUE REFERENCES quotes(id),"
+                            " customer_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " provider_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " service_id INTEGER REFERENCES services(id) ON DELETE SET NULL,"
+                            " service_title TEXT NOT NULL,"
+                            " price_cents INTEGER NOT NULL,"
+                            " agreed_content TEXT NOT NULL DEFAULT '',"
+                            " agreed_scope TEXT NOT NULL DEFAULT '',"
+                            " amount_confirmed INTEGER NOT NULL DEFAULT 1,"
+                            " status TEXT NOT NULL CHECK (status IN"
+                            " ('pending', 'accepted', 'processing', 'completed', 'cancelled')),"
+                            // The staff member currently assigned, checked on every request.
+                            " assigned_staff_id INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                            " created_at INTEGER NOT NULL,"
+                            " updated_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX orders_customer ON orders(customer_id, created_at)"),
+             QStringLiteral("CREATE INDEX orders_provider ON orders(provider_id, created_at)"),
+             QStringLiteral("CREATE INDEX orders_staff ON orders(assigned_staff_id)"),
+             QStringLiteral("CREATE TABLE order_events ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,"
+                            " to_status TEXT NOT NULL,"
+                            " actor_id INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                            " note TEXT NOT NULL DEFAULT '',"
+                            " changed_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX order_events_order ON order_events(order_id, id)"),
+             // Delivery and cancellation requests with their decisions. A decision names no
+             // request, so at most one may be pending per order.
+             QStringLiteral("CREATE TABLE order_requests ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,"
+                            " kind TEXT NOT NULL CHECK (kind IN ('delivery', 'cancel')),"
+                            " status TEXT NOT NULL DEFAULT 'pending' CHECK (status IN"
+                            " ('pending', 'accepted', 'rejected')),"
+                            " reason TEXT NOT NULL,"
+                            " actor_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " decided_by INTEGER REFERENCES users(id) ON DELETE SET NULL,"
+                            " decision_note TEXT NOT NULL DEFAULT '',"
+                            " created_at INTEGER NOT NULL,"
+                            " decided_at INTEGER)"),
+             QStringLiteral("CREATE UNIQUE INDEX order_requests_one_pending"
+                            " ON order_requests(order_id) WHERE status = 'pending'"),
+             // Only successful placements are remembered, per account: a refused attempt
+             // leaves the key free for the retry that follows.
+             QStringLiteral("CREATE TABLE order_idempotency_keys ("
+                            " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " idempotency_key TEXT NOT NULL,"
+                            " quote_id INTEGER NOT NULL REFERENCES quotes(id) ON DELETE CASCADE,"
+                            " order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,"
+                            " created_at INTEGER NOT NULL,"
+                            " PRIMARY KEY (user_id, idempotency_key))"),
+         }},
         {4,
          {
              // Requests about personal data, handled by people; the user sees the state only.
@@ -230,7 +330,22 @@ const QList<Migration>& schemaMigrations() {
                             " updated_at INTEGER NOT NULL)"),
              QStringLiteral("CREATE INDEX privacy_requests_user ON privacy_requests(user_id)"),
          }},
-        // Later steps, one per feature area: 3 quotes and orders, 5 institution workbench.
+        // The institution workbench. Qualification documents stay apart from the chat
+        // attachments, so no chat route can ever hand them out.
+        {5,
+         {
+             QStringLiteral(
+                 "CREATE TABLE qualification_attachments ("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " provider_id INTEGER NOT NULL REFERENCES providers(user_id) ON DELETE CASCADE,"
+                 " uploader_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                 " filename TEXT NOT NULL,"
+                 " size INTEGER NOT NULL,"
+                 " content BLOB NOT NULL,"
+                 " created_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX qualification_attachments_provider"
+                            " ON qualification_attachments(provider_id)"),
+         }},
     };
     return migrations;
 }

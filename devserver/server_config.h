@@ -27,6 +27,9 @@ struct DevServerConfig {
     QString databasePath;
     bool freshDatabase = false; // delete the database file before opening it
     bool seedDemoData = true;   // fill a new database with the demo data
+    // With the demo data: a conversation between demo_customer and vendor_demo with quotes and
+    // an order. Tests that count the demo customer's conversations start without it.
+    bool seedTradeDemo = true;
     // PBKDF2-HMAC-SHA256 rounds for new password hashes; stored hashes carry their own count,
     // so lowering this (tests) never locks out existing accounts.
     int passwordIterations = 150000;
@@ -36,6 +39,9 @@ struct DevServerConfig {
     QString privacyNoticeVersion = QStringLiteral("2025.1");
     int verificationCodeTtlSeconds = 600;
     AppRelease appRelease;
+    // A stand-in for the operator's review on a development machine: pending services and
+    // qualification submissions are approved as they arrive.
+    bool approveAll = false;
 };
 
 QString defaultDatabasePath();

@@ -152,15 +152,15 @@ QCoro::Task<> HomePageState::_login() {
 
 QCoro::Task<> HomePageState::_loadSessionLists() {
     auto alive = _alive();
-    const bool provider =
-        _user && _user->value(QStringLiteral("role")) == QJsonValue(QStringLiteral("provider"));
     co_await _loadServices();
     if (!alive)
         co_return;
     co_await _loadContent();
     if (!alive)
         co_return;
-    // The orders (_loadOrders) load here.
+    co_await _loadOrders();
+    if (!alive)
+        co_return;
     // A failed conversation load must not keep the owner's own lists from loading.
     try {
         co_await _loadConversations();
@@ -171,8 +171,14 @@ QCoro::Task<> HomePageState::_loadSessionLists() {
     }
     if (!alive)
         co_return;
-    // An institution owner's own services and profile (_loadProviderServices) load here.
-    Q_UNUSED(provider);
+    // An institution owner's own services and profile; it does nothing for anyone else. Its
+    // failure is shown, and the session goes on with the lists that did load.
+    try {
+        co_await _loadProviderServices();
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+    }
 }
 
 } // namespace yvn

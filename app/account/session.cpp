@@ -234,6 +234,9 @@ QCoro::Task<> HomePageState::_logout() {
     _quotes = JsonList();
     _quotesError.reset();
     _quotesHasMore = false;
+    // Keys already written to the preferences stay there; the in-memory copies belong to this
+    // session only.
+    _orderIdempotencyKeys.clear();
 
     _update([&] {
         _token.reset();

@@ -42,11 +42,14 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
 
-    // The quotes of this conversation open from here once the quote sheet exists.
     auto* quotes = new QPushButton(QStringLiteral("报价与确认"), this);
     quotes->setObjectName(QStringLiteral("quotesButton"));
     quotes->setAccessibleName(quotes->text());
     quotes->setProperty("flat", true);
+    connect(quotes, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_showQuotesSheet());
+    });
     auto* quotesRow = new QHBoxLayout;
     quotesRow->addStretch(1);
     quotesRow->addWidget(quotes);

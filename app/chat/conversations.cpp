@@ -70,7 +70,9 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         });
         _requestConversationSync(conversation);
         co_await _loadConversations();
-        // The quotes of the open conversation (_loadQuotes) load here.
+        if (!alive)
+            co_return;
+        co_await _loadQuotes();
     } catch (...) {
         if (alive)
             _showError(std::current_exception());

@@ -87,8 +87,13 @@ void ConversationsView::refresh() {
                     if (alive)
                         alive->_startQuietly(alive->_openConversation(chosen));
                 },
-                // Assigning a staff member (_assignStaff "conversation") joins here.
-                [](const QJsonObject&) {}, widget());
+                [alive](const QJsonObject& chosen) {
+                    if (alive)
+                        alive->_startQuietly(alive->_assignStaff(
+                            QStringLiteral("conversation"),
+                            int(chosen.value(QStringLiteral("id")).toInteger())));
+                },
+                widget());
         }
         card->setConversation(conversation, owner);
         next.append(card);

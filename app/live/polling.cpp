@@ -5,6 +5,11 @@
 
 namespace yvn {
 
+namespace {
+// The page size of the quote and order lists.
+constexpr int kPollPage = 20;
+} // namespace
+
 QCoro::Task<> HomePageState::_poll() {
     if (_polling)
         co_return;
@@ -51,7 +56,17 @@ QCoro::Task<> HomePageState::_poll() {
         co_await _loadConversations();
         if (!alive)
             co_return;
-        // The quotes and the first page of orders refresh here as their loaders arrive.
+        // A refresh replaces a list with its first page, so it waits while the user has
+        // loaded more than that, quotes as well as orders.
+        if ((_activeConversation || _navIndex == 4) && !_quotesLoading &&
+            _quotes.size() <= kPollPage)
+            co_await _loadQuotes();
+        if (!alive)
+            co_return;
+        if (_navIndex == 4 && !_activeConversation && _ordersPage <= 1 && !_ordersLoading)
+            co_await _loadOrders();
+        if (!alive)
+            co_return;
     } catch (...) {
         failure = std::current_exception();
     }

@@ -9,6 +9,7 @@
 #include "shell/theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -100,14 +101,22 @@ QWidget* HomePageState::_accountSetting(const QString& title, LineIcon icon,
 QWidget* HomePageState::_profilePage() {
     QPointer<HomePageState> alive = _alive();
     const auto transactions = [alive]() -> QWidget* {
-        QVBoxLayout* column = nullptr;
-        QScrollArea* scroll = scrollingColumn(QStringLiteral("transactionsModule"), column);
+        auto* module = new QWidget;
+        module->setObjectName(QStringLiteral("transactionsModule"));
         if (!alive)
-            return scroll;
-        // The customer's quotes and orders (the transactions view) come first here.
-        column->addWidget(new DemoInstitutionCard(*alive, column->parentWidget()));
-        column->addStretch(1);
-        return scroll;
+            return module;
+        auto* column = new QVBoxLayout(module);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(14);
+        // The customer's quotes and orders scroll in their own view, which refreshes the
+        // orders when pulled; the demo card stays in reach below it.
+        column->addWidget(alive->_transactionsView(TransactionsSide::Customer), 1);
+        auto* demo = new DemoInstitutionCard(*alive, module);
+        auto* demoRow = new QHBoxLayout;
+        demoRow->setContentsMargins(20, 0, 20, 16);
+        demoRow->addWidget(demo);
+        column->addLayout(demoRow);
+        return module;
     };
     const auto settings = [alive]() -> QWidget* {
         QVBoxLayout* column = nullptr;

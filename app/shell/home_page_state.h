@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "backend/http_json.h"
 #include "platform/location_access.h"
+#include "trade/transactions_side.h"
 #include "ui/observable_int.h"
 #include "ui/text_controller.h"
 
@@ -145,7 +146,9 @@ public:
     std::optional<int> _schemaVersion;
     bool _serverReachable = false;
     std::optional<qint64> _serverCheckedAt; // microseconds since the epoch
-    QMap<int, QString> _orderIdempotencyKeys;
+    // Keyed like the stored entry (session scope, user, quote), so that a key never follows
+    // the quote number into another account or server; emptied at logout.
+    QMap<QString, QString> _orderIdempotencyKeys;
     std::optional<QJsonObject> _activeConversation;
     bool _loggingIn = false;
     bool _guestBrowsing = false;
@@ -333,8 +336,38 @@ public:
     QCoro::Task<> _pasteChatPicture(QImage picture);
 
     // ---- Quotes and orders -------------------------------------------------------------
+    QCoro::Task<> _loadQuotes(bool more = false);
+    // The quote panel of the current state; it follows the state in place and hides itself
+    // when there is nothing to show. `updated` runs after every action that may have changed
+    // quotes, `onOrdered` after an order was placed.
+    QWidget* _quoteWidget(bool expanded = false, std::function<void()> updated = {},
+                          std::function<void()> onOrdered = {});
+    QCoro::Task<> _showQuotesSheet();
+    QCoro::Task<> _editQuote(std::optional<QJsonObject> quote = std::nullopt);
+    QCoro::Task<> _withdrawQuote(QJsonObject quote, std::function<void()> updated = {});
+    QCoro::Task<> _confirmQuote(QJsonObject quote);
+    QCoro::Task<bool> _placeOrder(QJsonObject quote);
+    QCoro::Task<> _loadOrders(std::optional<QMap<QString, QString>> filters = std::nullopt,
+                              bool more = false);
+    // The quote panel above the order panel, as the customer's page and the workbenches
+    // show it.
+    QWidget* _transactionsView(TransactionsSide side);
+    QCoro::Task<> _changeOrder(QJsonObject order, QString status);
+    QCoro::Task<> _decideOrder(QJsonObject order, bool accept);
+    QCoro::Task<> _reportOrder(QJsonObject order);
+    QCoro::Task<> _assignStaff(QString kind, int objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
+    // The owner's own services and institution profile, both at once; nothing for others.
+    QCoro::Task<> _loadProviderServices();
+    QCoro::Task<> _toggleProviderService(QJsonObject service);
+    // Without a service it adds one.
+    QCoro::Task<> _editProviderService(std::optional<QJsonObject> service = std::nullopt);
+    QCoro::Task<> _editProviderLocation();
+    QCoro::Task<> _submitProviderQualification();
+    QCoro::Task<> _manageInstitutionStaff();
+    // Without a record it adds a staff member, with one it resets that member's password.
+    QCoro::Task<> _editInstitutionStaff(std::optional<QJsonObject> staff = std::nullopt);
     // Uploads one local file as {"filename", "kind", "content_base64"} to `path` and gives the
     // answer object. Files over 8 MiB are refused; the file is read in pieces between which
     // the UI runs on.

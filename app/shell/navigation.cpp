@@ -96,7 +96,10 @@ void HomePageState::_selectNav(int index, bool transactions) {
         _start(_loadConversations());
         break;
     case 4:
-        // The quotes, orders and institution services loads join here.
+        _startQuietly(_loadQuotes());
+        _startQuietly(_loadOrders());
+        if (isProviderRole(_user) && !hasInstitutionOwner(_user))
+            _start(_loadProviderServices());
         break;
     default:
         break;

@@ -13,7 +13,8 @@ namespace yvn {
 namespace {
 
 QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& title,
-                      const QString& line, std::optional<bool> accountCard = std::nullopt) {
+                      const QString& line, std::optional<bool> accountCard = std::nullopt,
+                      QWidget* content = nullptr) {
     auto* page = new QWidget;
     page->setObjectName(role);
     auto* column = new QVBoxLayout(page);
@@ -27,7 +28,10 @@ QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& 
     text->setWordWrap(true);
     theme::setTextStyle(text, theme::TextStyle::BodyLarge);
     column->addWidget(text);
-    column->addStretch(1);
+    if (content)
+        column->addWidget(content, 1);
+    else
+        column->addStretch(1);
     return page;
 }
 
@@ -35,13 +39,14 @@ QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& 
 
 QWidget* HomePageState::_providerPage() {
     return upcomingPage(*this, QStringLiteral("providerPage"), QStringLiteral("机构工作台"),
-                        QStringLiteral("机构工作台的服务、报价与订单管理正在路上，敬请期待。"),
-                        true);
+                        QStringLiteral("机构工作台的服务管理与机构设置正在路上，敬请期待。"), true,
+                        _transactionsView(TransactionsSide::Institution));
 }
 
 QWidget* HomePageState::_staffPage() {
     return upcomingPage(*this, QStringLiteral("staffPage"), QStringLiteral("员工工作台"),
-                        QStringLiteral("员工工作台的会话与订单跟进正在路上，敬请期待。"), false);
+                        QStringLiteral("员工工作台的会话跟进正在路上，敬请期待。"), false,
+                        _transactionsView(TransactionsSide::Staff));
 }
 
 } // namespace yvn

@@ -3,6 +3,7 @@
 
 #include "endpoints.h"
 #include "message_reports.h"
+#include "order_actions.h"
 
 #include "chat_store.h"
 #include "server_context.h"
@@ -113,7 +114,11 @@ Reply messageReport(const ServerContext& context, const ApiRequest& request,
 void registerChatModerationRoutes(Router& router, ServerContext& context) {
     router.post(QStringLiteral("/reports"), RouteOptions::loggedIn(),
                 [&context](const ApiRequest& request) {
-                    return messageReport(context, request, request.jsonObject());
+                    // One route for both kinds: an order complaint names its order.
+                    const QJsonObject body = request.jsonObject();
+                    if (body.contains(QStringLiteral("order_id")))
+                        return orderComplaint(context, request);
+                    return messageReport(context, request, body);
                 });
     router.post(QStringLiteral("/blocks"), RouteOptions::loggedIn(),
                 [&context](const ApiRequest& request) { return blockUser(context, request); });

@@ -16,11 +16,20 @@ void registerServiceRoutes(Router& router, ServerContext& context);  // /service
 void registerContentRoutes(Router& router, ServerContext& context);  // /content (policies)
 void registerLocationRoutes(Router& router, ServerContext& context); // /location/city
 void registerReminderRoutes(Router& router, ServerContext& context); // policy reminders
+void registerQuoteRoutes(Router& router, ServerContext& context);    // /quotes
+void registerOrderRoutes(Router& router, ServerContext& context);    // /orders, order complaints
+void registerAssignmentRoutes(Router& router, ServerContext& context); // /provider/assignments
+// GET /provider/services until the workbench's routes replace it.
 void registerConversationRoutes(Router& router, ServerContext& context); // /conversations
 // Messages, hiding, and the realtime "sync" frame.
 void registerMessageRoutes(Router& router, ServerContext& context);
 void registerChatModerationRoutes(Router& router, ServerContext& context); // reports, blocks
 void registerAttachmentRoutes(Router& router, ServerContext& context);     // chat attachments
+// The institution owner's services, profile, location and qualification.
+void registerProviderSettingsRoutes(Router& router, ServerContext& context);
+// With --approve-all, stands in for the operator: approves what waits for review.
+void approvePendingReviews(const ServerContext& context);
+void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
 // sessions, blocks, privacy requests, reports and appeals, deactivation
 void registerAccountManagementRoutes(Router& router, ServerContext& context);
 

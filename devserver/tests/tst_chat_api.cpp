@@ -117,7 +117,10 @@ private slots:
     }
 
     void init() {
-        m_server = std::make_unique<TestServer>();
+        // Starts without the demo conversation of the quotes and orders: these tests count
+        // the demo customer's conversations from none.
+        m_server = std::make_unique<TestServer>(
+            [](DevServerConfig& config) { config.seedTradeDemo = false; });
         QVERIFY(m_server->start());
         m_customer = m_server->login(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword);
         m_owner = m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword);

@@ -197,6 +197,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((ownerChat = visibleChild<ChatView>(&ownerFrame)), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(bodies(owner), QStringList{"你好"}, 10000);
         QVERIFY(sendFrom(ownerChat, QStringLiteral("您好，请问需要办理什么服务？")));
+        // The push may reach the customer before the owner's own answer empties the composer;
+        // a user types the next message only once it is empty.
+        QTRY_VERIFY(visibleChild<ComposerEdit>(ownerChat, "composerEdit")->toPlainText().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(bodies(customer),
                                   (QStringList{"你好", "您好，请问需要办理什么服务？"}), 10000);
         QTRY_COMPARE(chat->messageList()->rows().size(), 2);

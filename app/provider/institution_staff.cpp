@@ -1,0 +1,161 @@
+// The owner's staff accounts: the list dialog, add and reset, enable and disable.
+#include "provider/provider_rules.h"
+#include "provider/staff_edit_dialog.h"
+#include "provider/staff_list_dialog.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonArray>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+const QString kStaffPath = QStringLiteral("/provider/staff");
+
+QCoro::Task<JsonList> fetchStaff(QPointer<HomePageState> state) {
+    const QJsonValue answer = co_await state->_request(kStaffPath);
+    JsonList staff;
+    for (const QJsonValue& entry : answer.toObject().value(QStringLiteral("items")).toArray())
+        staff.append(entry.toObject());
+    co_return staff;
+}
+
+// After a change the list shows the server's answer; when that fails it stays as it was.
+QCoro::Task<> reloadStaff(QPointer<HomePageState> state, QPointer<StaffListDialog> dialog) {
+    if (!state)
+        co_return;
+    try {
+        const JsonList staff = co_await fetchStaff(state);
+        if (dialog && dialog->isVisible())
+            dialog->setStaff(staff);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+    }
+}
+
+QCoro::Task<> editThenReload(QPointer<HomePageState> state, QPointer<StaffListDialog> dialog,
+                             std::optional<QJsonObject> staff) {
+    if (!state)
+        co_return;
+    co_await state->_editInstitutionStaff(staff);
+    co_await reloadStaff(state, dialog);
+}
+
+QCoro::Task<> toggleStaff(QPointer<HomePageState> state, QPointer<StaffListDialog> dialog,
+                          QJsonObject staff) {
+    if (!state)
+        co_return;
+    const QString path = kStaffPath + QStringLiteral("/%1/%2")
+                                          .arg(staff.value(QStringLiteral("id")).toInteger())
+                                          .arg(staffEnabled(staff) ? QStringLiteral("disable")
+                                                                   : QStringLiteral("enable"));
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = QJsonObject();
+    try {
+        co_await state->_request(path, options);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+        co_return;
+    }
+    co_await reloadStaff(state, dialog);
+}
+
+struct StaffForm {
+    TextController* username;
+    TextController* displayName;
+    TextController* password;
+    std::optional<qint64> id;
+};
+
+QCoro::Task<> saveStaff(QPointer<HomePageState> state, QPointer<StaffEditDialog> dialog,
+                        StaffForm form) {
+    if (!state || !dialog || dialog->isBusy())
+        co_return;
+    const QString path =
+        form.id ? kStaffPath + QStringLiteral("/%1/reset-password").arg(*form.id) : kStaffPath;
+    // The password goes exactly as typed; the server judges it and the names.
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = QJsonObject{
+        {QStringLiteral("username"), form.id ? QString() : form.username->text().trimmed()},
+        {QStringLiteral("display_name"), form.id ? QString() : form.displayName->text().trimmed()},
+        {QStringLiteral("temporary_password"), form.password->text()}};
+    dialog->setBusy(true);
+    try {
+        co_await state->_request(path, options);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+        if (dialog)
+            dialog->setBusy(false);
+        co_return;
+    }
+    if (dialog && dialog->isVisible())
+        dialog->accept();
+}
+
+} // namespace
+
+QCoro::Task<> HomePageState::_manageInstitutionStaff() {
+    auto alive = _alive();
+    JsonList staff;
+    try {
+        staff = co_await fetchStaff(alive);
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    auto dialogRef = std::make_shared<QPointer<StaffListDialog>>();
+    StaffListDialog::Actions actions;
+    actions.add = [alive, dialogRef] {
+        if (alive)
+            alive->_startQuietly(editThenReload(alive, *dialogRef, std::nullopt));
+    };
+    actions.reset = [alive, dialogRef](QJsonObject member) {
+        if (alive)
+            alive->_startQuietly(editThenReload(alive, *dialogRef, member));
+    };
+    actions.toggle = [alive, dialogRef](QJsonObject member) {
+        if (alive)
+            alive->_startQuietly(toggleStaff(alive, *dialogRef, member));
+    };
+    auto* dialog = new StaffListDialog(staff, actions, _dialogHost());
+    *dialogRef = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (*dialogRef)
+        dialog->deleteLater();
+}
+
+QCoro::Task<> HomePageState::_editInstitutionStaff(std::optional<QJsonObject> staff) {
+    StaffForm form{new TextController, new TextController, new TextController, std::nullopt};
+    if (staff)
+        form.id = staff->value(QStringLiteral("id")).toInteger();
+    auto alive = _alive();
+    auto dialogRef = std::make_shared<QPointer<StaffEditDialog>>();
+    auto* dialog = new StaffEditDialog(
+        !staff, form.username, form.displayName, form.password,
+        [alive, dialogRef, form] {
+            if (alive)
+                alive->_startQuietly(saveStaff(alive, *dialogRef, form));
+        },
+        _dialogHost());
+    *dialogRef = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (*dialogRef)
+        dialog->deleteLater();
+    co_await _delay(std::chrono::milliseconds(300));
+    delete form.username;
+    delete form.displayName;
+    delete form.password;
+}
+
+} // namespace yvn

@@ -1,0 +1,74 @@
+// The institution's city and service regions.
+#include "provider/location_dialog.h"
+#include "provider/provider_rules.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonArray>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialog> dialog,
+                           TextController* city, TextController* regions) {
+    if (!state || !dialog || dialog->isBusy())
+        co_return;
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
+                               {QStringLiteral("service_regions"),
+                                QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
+    const QString path = QStringLiteral("/provider/location");
+    dialog->setBusy(true);
+    try {
+        co_await state->_request(path, options);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+        if (dialog)
+            dialog->setBusy(false);
+        co_return;
+    }
+    if (dialog && dialog->isVisible())
+        dialog->accept();
+    try {
+        if (!state)
+            co_return;
+        co_await state->_loadProviderServices();
+        if (!state)
+            co_return;
+        // The public hall lists the institution under its new regions.
+        co_await state->_loadServices();
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<> HomePageState::_editProviderLocation() {
+    auto alive = _alive();
+    auto* city = new TextController(_providerProfile.value(QStringLiteral("city")).toString());
+    auto* regions = new TextController(
+        serviceRegionsText(_providerProfile.value(QStringLiteral("service_regions"))));
+    auto dialogRef = std::make_shared<QPointer<LocationDialog>>();
+    auto* dialog = new LocationDialog(
+        city, regions,
+        [alive, dialogRef, city, regions] {
+            if (alive)
+                alive->_startQuietly(saveLocation(alive, *dialogRef, city, regions));
+        },
+        _dialogHost());
+    *dialogRef = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (*dialogRef)
+        dialog->deleteLater();
+    co_await _delay(std::chrono::milliseconds(300));
+    delete city;
+    delete regions;
+}
+
+} // namespace yvn

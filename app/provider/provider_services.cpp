@@ -1,0 +1,156 @@
+// The institution's own services and profile: loading, listing toggle, add and edit.
+#include "backend/request_errors.h"
+#include "chat/chat_rules.h"
+#include "provider/provider_rules.h"
+#include "provider/service_edit_dialog.h"
+#include "shell/home_page_state.h"
+
+#include <QJsonArray>
+#include <qcoro/qcorosignal.h>
+
+namespace yvn {
+
+namespace {
+
+RequestOptions post(QJsonObject body) {
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = std::move(body);
+    return options;
+}
+
+QCoro::Task<> reloadAfterChange(QPointer<HomePageState> state) {
+    if (!state)
+        co_return;
+    co_await state->_loadProviderServices();
+    if (!state)
+        co_return;
+    // The public hall follows the institution's change.
+    co_await state->_loadServices();
+}
+
+struct ServiceForm {
+    TextController* title;
+    TextController* description;
+    TextController* category;
+    std::optional<qint64> id;
+    bool active;
+};
+
+QCoro::Task<> saveService(QPointer<HomePageState> state, QPointer<ServiceEditDialog> dialog,
+                          ServiceForm form) {
+    if (!state || !dialog || dialog->isBusy())
+        co_return;
+    dialog->setBusy(true);
+    const QString path = form.id ? QStringLiteral("/provider/services/%1").arg(*form.id)
+                                 : QStringLiteral("/provider/services");
+    const RequestOptions options =
+        post(QJsonObject{{QStringLiteral("title"), form.title->text().trimmed()},
+                         {QStringLiteral("description"), form.description->text().trimmed()},
+                         {QStringLiteral("category"), form.category->text().trimmed()},
+                         {QStringLiteral("active"), form.active}});
+    try {
+        co_await state->_request(path, options);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+        if (dialog)
+            dialog->setBusy(false);
+        co_return;
+    }
+    if (dialog && dialog->isVisible())
+        dialog->accept();
+    try {
+        co_await reloadAfterChange(state);
+    } catch (...) {
+        if (state)
+            state->_showError(std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<> HomePageState::_loadProviderServices() {
+    if (!isInstitutionOwner(_user))
+        co_return;
+    auto alive = _alive();
+    const int generation = _sessionGeneration;
+    // Both requests run at once; either failure fails the load and changes nothing.
+    QCoro::Task<QJsonValue> servicesRequest = _request(QStringLiteral("/provider/services"));
+    QCoro::Task<QJsonValue> profileRequest = _request(QStringLiteral("/provider/profile"));
+    std::exception_ptr failure;
+    QJsonValue services;
+    QJsonValue profile;
+    try {
+        services = co_await std::move(servicesRequest);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The second request is awaited even after a failure of the first, so it never runs on
+    // unobserved.
+    try {
+        profile = co_await std::move(profileRequest);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!alive || _sessionGeneration != generation)
+        co_return;
+    JsonList received;
+    for (const QJsonValue& entry : services.toArray())
+        received.append(entry.toObject());
+    _update([&] {
+        _providerServices = received;
+        _providerProfile = profile.toObject();
+    });
+}
+
+QCoro::Task<> HomePageState::_toggleProviderService(QJsonObject service) {
+    auto alive = _alive();
+    const QString path = QStringLiteral("/provider/services/%1")
+                             .arg(service.value(QStringLiteral("id")).toInteger());
+    const RequestOptions options =
+        post(QJsonObject{{QStringLiteral("active"), !serviceListed(service)}});
+    try {
+        co_await _request(path, options);
+        co_await reloadAfterChange(alive);
+    } catch (...) {
+        if (alive)
+            _showError(std::current_exception());
+    }
+}
+
+QCoro::Task<> HomePageState::_editProviderService(std::optional<QJsonObject> service) {
+    auto alive = _alive();
+    const QJsonObject record = service.value_or(QJsonObject());
+    auto* title = new TextController(record.value(QStringLiteral("title")).toString());
+    auto* description = new TextController(record.value(QStringLiteral("description")).toString());
+    auto* category = new TextController(
+        service ? record.value(QStringLiteral("category")).toString() : QStringLiteral("企业服务"));
+    ServiceForm form{title, description, category, std::nullopt,
+                     service ? serviceListed(record) : true};
+    if (service)
+        form.id = record.value(QStringLiteral("id")).toInteger();
+
+    auto dialogRef = std::make_shared<QPointer<ServiceEditDialog>>();
+    auto* dialog = new ServiceEditDialog(
+        !service, title, description, category,
+        [alive, dialogRef, form] {
+            if (alive)
+                alive->_startQuietly(saveService(alive, *dialogRef, form));
+        },
+        _dialogHost());
+    *dialogRef = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (*dialogRef)
+        dialog->deleteLater();
+    co_await _delay(std::chrono::milliseconds(300));
+    delete title;
+    delete description;
+    delete category;
+}
+
+} // namespace yvn

@@ -1,0 +1,130 @@
+#include "provider/provider_services_view.h"
+
+#include "hall/hall_widgets.h"
+#include "hall/pull_refresh.h"
+#include "provider/provider_rules.h"
+#include "provider/workbench_card.h"
+#include "shell/home_page_state.h"
+#include "shell/theme.h"
+#include "ui/section_header.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+namespace {
+
+constexpr char kServiceProperty[] = "yvnService";
+
+QJsonObject serviceOf(const QWidget* row) {
+    return row->property(kServiceProperty).toJsonObject();
+}
+
+} // namespace
+
+ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent)
+    : QScrollArea(parent), m_state(state), m_list(new QVBoxLayout) {
+    setObjectName(QStringLiteral("providerServicesModule"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setSpacing(10);
+
+    auto alive = state._alive();
+    auto* title = new QLabel(QStringLiteral("服务管理"), content);
+    theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
+    auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
+                                QStringLiteral("新增服务"), content);
+    add->setObjectName(QStringLiteral("addServiceButton"));
+    add->setAccessibleName(add->text());
+    add->setProperty("filled", true);
+    connect(add, &QPushButton::clicked, this, [alive] {
+        if (alive)
+            alive->_start(alive->_editProviderService());
+    });
+    auto* top = new QHBoxLayout;
+    top->addWidget(title, 1);
+    top->addWidget(add);
+    column->addLayout(top);
+    column->addWidget(
+        mutedNote(QStringLiteral("管理服务项目、价格及上架状态。"), content, "servicesIntro"));
+    column->addWidget(sectionHeader(state, QStringLiteral("我的服务"), content));
+    m_empty = new QLabel(QStringLiteral("还没有服务项目。"), content);
+    m_empty->setObjectName(QStringLiteral("providerServicesEmpty"));
+    column->addWidget(m_empty);
+    m_list->setSpacing(8);
+    column->addLayout(m_list);
+    column->addStretch(1);
+    setWidget(content);
+
+    new PullRefresh(this, [alive] {
+        if (alive)
+            alive->_start(alive->_loadProviderServices());
+    });
+    connect(&state, &HomePageState::changed, this, &ProviderServicesView::refresh);
+    refresh();
+}
+
+WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
+    auto* row =
+        new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
+    row->setProperty("serviceId", id);
+    auto alive = m_state._alive();
+    QToolButton* edit =
+        row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
+    connect(edit, &QToolButton::clicked, row, [alive, row] {
+        if (alive)
+            alive->_start(alive->_editProviderService(serviceOf(row)));
+    });
+    QToolButton* toggle =
+        row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
+    connect(toggle, &QToolButton::clicked, row, [alive, row] {
+        if (alive)
+            alive->_start(alive->_toggleProviderService(serviceOf(row)));
+    });
+    return row;
+}
+
+void ProviderServicesView::refresh() {
+    QHash<qint64, WorkbenchCard*> kept;
+    int position = 0;
+    for (const QJsonObject& service : m_state._providerServices) {
+        const qint64 id = service.value(QStringLiteral("id")).toInteger();
+        WorkbenchCard* row = m_rows.take(id);
+        if (!row)
+            row = makeRow(id);
+        if (m_list->indexOf(row) != position) {
+            m_list->removeWidget(row);
+            m_list->insertWidget(position, row);
+        }
+        ++position;
+        kept.insert(id, row);
+        row->setProperty(kServiceProperty, service);
+        const bool listed = serviceListed(service);
+        row->setTitle(service.value(QStringLiteral("title")).toString());
+        row->setSubtitle(QStringLiteral("价格由沟通确认 · ") +
+                         (listed ? QStringLiteral("上架") : QStringLiteral("已下架")));
+        auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleServiceButton"));
+        const QString tip = listed ? QStringLiteral("下架") : QStringLiteral("上架");
+        if (toggle->toolTip() != tip) {
+            toggle->setToolTip(tip);
+            toggle->setAccessibleName(tip);
+            toggle->setIcon(
+                workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
+        }
+    }
+    for (WorkbenchCard* gone : std::as_const(m_rows)) {
+        m_list->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    m_rows = kept;
+    m_empty->setVisible(m_state._providerServices.isEmpty());
+}
+
+} // namespace yvn

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app_export.h"
+
+#include <QHash>
+#include <QScrollArea>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace yvn {
+
+class HomePageState;
+class WorkbenchCard;
+
+// The module "服务管理": the owner's services, one card each, with edit and listing
+// buttons. Built once; rows are kept by service id and updated in place.
+class YVN_APP_EXPORT ProviderServicesView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ProviderServicesView(HomePageState& state, QWidget* parent = nullptr);
+    // The card of a service, for tests and accessibility; none when not shown.
+    WorkbenchCard* cardFor(qint64 id) const { return m_rows.value(id); }
+
+private:
+    void refresh();
+    WorkbenchCard* makeRow(qint64 id);
+
+    HomePageState& m_state;
+    QVBoxLayout* m_list;
+    QLabel* m_empty;
+    QHash<qint64, WorkbenchCard*> m_rows;
+};
+
+} // namespace yvn

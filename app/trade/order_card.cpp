@@ -1,0 +1,295 @@
+#include "trade/order_card.h"
+
+#include "trade/trade_look.h"
+#include "trade/trade_rules.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace yvn {
+
+using namespace trade;
+
+namespace {
+
+QString textOf(const QJsonValue& value) {
+    return value.isString() ? value.toString() : value.toVariant().toString();
+}
+
+void clearLayout(QVBoxLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+} // namespace
+
+OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("orderCard"));
+    setProperty("card", true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(6);
+
+    auto* partyRow = new QHBoxLayout;
+    m_party = textLabel({}, this, QStringLiteral("orderParty"), theme::TextStyle::BodySmall,
+                        Tone::Muted, false);
+    m_status = textLabel({}, this, QStringLiteral("orderStatusLabel"), theme::TextStyle::BodySmall,
+                         Tone::Accent, false);
+    setSemiBold(m_status);
+    partyRow->addWidget(m_party, 1);
+    partyRow->addWidget(m_status);
+    column->addLayout(partyRow);
+
+    auto* titleRow = new QHBoxLayout;
+    m_title =
+        textLabel({}, this, QStringLiteral("orderServiceTitle"), theme::TextStyle::TitleMedium);
+    setSemiBold(m_title);
+    m_amount = textLabel({}, this, QStringLiteral("orderAmount"), theme::TextStyle::TitleMedium,
+                         Tone::Normal, false);
+    setSemiBold(m_amount);
+    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_amount);
+    column->addLayout(titleRow);
+
+    m_steps = new QWidget(this);
+    m_steps->setObjectName(QStringLiteral("orderProgressSteps"));
+    auto* steps = new QHBoxLayout(m_steps);
+    steps->setContentsMargins(0, 0, 0, 0);
+    for (const QString& status : orderStatuses().mid(0, 4)) {
+        auto* step = new QVBoxLayout;
+        auto* bar = new QFrame(m_steps);
+        bar->setFixedHeight(4);
+        bar->setAutoFillBackground(true);
+        step->addWidget(bar);
+        step->addWidget(textLabel(orderStatusLabel(status), m_steps, {},
+                                  theme::TextStyle::BodySmall, Tone::Muted, false),
+                        0, Qt::AlignHCenter);
+        steps->addLayout(step, 1);
+        m_stepBars.append(bar);
+    }
+    column->addWidget(m_steps);
+
+    m_fold = new QToolButton(this);
+    m_fold->setObjectName(QStringLiteral("orderDetailsFold"));
+    m_fold->setCheckable(true);
+    m_fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_fold->setArrowType(Qt::RightArrow);
+    theme::setTextStyle(m_fold, theme::TextStyle::BodySmall);
+    column->addWidget(m_fold);
+    m_created = textLabel({}, this, QStringLiteral("orderCreated"), theme::TextStyle::BodySmall,
+                          Tone::Muted, false);
+    column->addWidget(m_created);
+    m_details = new QWidget(this);
+    m_details->setObjectName(QStringLiteral("orderDetails"));
+    m_detailLines = new QVBoxLayout(m_details);
+    m_detailLines->setContentsMargins(12, 0, 0, 0);
+    m_details->hide();
+    column->addWidget(m_details);
+    connect(m_fold, &QToolButton::toggled, this, [this](bool open) {
+        m_fold->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_details->setVisible(open);
+    });
+
+    auto* actions = new QHBoxLayout;
+    m_contact = button({}, QStringLiteral("orderContactButton"), this, ButtonKind::Text);
+    m_assign = button(QStringLiteral("分派客服"), QStringLiteral("orderAssignButton"), this,
+                      ButtonKind::Text);
+    m_report = button(QStringLiteral("投诉订单"), QStringLiteral("orderReportButton"), this,
+                      ButtonKind::Text);
+    m_requestCancel = button(QStringLiteral("申请协商取消"),
+                             QStringLiteral("orderRequestCancelButton"), this, ButtonKind::Text);
+    for (QPushButton* each : {m_contact, m_assign, m_report, m_requestCancel})
+        actions->addWidget(each);
+    actions->addStretch(1);
+    column->addLayout(actions);
+
+    m_requests = new QWidget(this);
+    m_requestLines = new QVBoxLayout(m_requests);
+    m_requestLines->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_requests);
+
+    m_main = button({}, QStringLiteral("orderMainAction"), this, ButtonKind::Outlined);
+    column->addWidget(m_main, 0, Qt::AlignRight);
+
+    connect(m_contact, &QPushButton::clicked, this, [this] {
+        const QString user =
+            m_context.providerView
+                ? m_order.value(QStringLiteral("customer"))[QStringLiteral("username")].toString()
+                : m_order.value(QStringLiteral("service"))[QStringLiteral("provider_username")]
+                      .toString();
+        if (m_context.onContact)
+            m_context.onContact(user);
+    });
+    const auto wire = [this](QPushButton* pushed,
+                             std::function<void(const QJsonObject&)> Context::*callback) {
+        connect(pushed, &QPushButton::clicked, this, [this, callback] {
+            const QJsonObject order = m_order;
+            if (const auto& action = m_context.*callback)
+                action(order);
+        });
+    };
+    wire(m_assign, &Context::onAssignStaff);
+    wire(m_report, &Context::onReport);
+    wire(m_requestCancel, &Context::onRequestCancel);
+    connect(m_main, &QPushButton::clicked, this, [this] {
+        const QJsonObject order = m_order;
+        const QString target = m_mainTarget;
+        if (!target.isEmpty() && m_context.onChangeStatus)
+            m_context.onChangeStatus(order, target);
+    });
+}
+
+void OrderCard::setOrder(const QJsonObject& order, Context context) {
+    // Every refresh of the panel passes every card; one whose order and view are unchanged
+    // only takes the fresh callbacks.
+    const bool unchanged =
+        m_filled && m_order == order && m_context.providerView == context.providerView &&
+        m_context.canAct == context.canAct && m_context.currentUserId == context.currentUserId &&
+        bool(m_context.onAssignStaff) == bool(context.onAssignStaff) &&
+        bool(m_context.onReport) == bool(context.onReport);
+    m_context = std::move(context);
+    if (unchanged)
+        return;
+    m_filled = true;
+    m_order = order;
+    const QJsonObject service = order.value(QStringLiteral("service")).toObject();
+    const QJsonObject customer = order.value(QStringLiteral("customer")).toObject();
+    const QString status = order.value(QStringLiteral("status")).toString();
+    const bool providerView = m_context.providerView;
+
+    m_party->setText(providerView ? customer.value(QStringLiteral("display_name")).toString()
+                                  : service.value(QStringLiteral("provider_name")).toString());
+    m_status->setText(orderStatusLabel(status));
+    m_title->setText(service.value(QStringLiteral("title")).toString());
+    const bool unconfirmed = order.value(QStringLiteral("amount_confirmed")) == QJsonValue(false);
+    m_amount->setText(unconfirmed
+                          ? QStringLiteral("金额确认依据未记录")
+                          : QStringLiteral("¥") + textOf(order.value(QStringLiteral("price"))));
+
+    const int step = orderStatusStep(status);
+    m_steps->setVisible(step > 0);
+    m_steps->setAccessibleName(QStringLiteral("当前交易进度：") + orderStatusLabel(status));
+    for (int i = 0; i < m_stepBars.size(); ++i) {
+        QPalette palette = m_stepBars[i]->palette();
+        palette.setColor(QPalette::Window, i < step ? theme::kPrimary : theme::kFieldBorder);
+        m_stepBars[i]->setPalette(palette);
+    }
+
+    m_fold->setText(QStringLiteral("订单号 ") + textOf(order.value(QStringLiteral("order_no"))));
+    m_fold->setAccessibleName(m_fold->text());
+    m_created->setText(QStringLiteral("创建 ") +
+                       orderDate(order.value(QStringLiteral("created_at"))));
+    rebuildDetails();
+
+    const QString contactUser = providerView
+                                    ? customer.value(QStringLiteral("username")).toString()
+                                    : service.value(QStringLiteral("provider_username")).toString();
+    m_contact->setText(providerView ? QStringLiteral("联系客户") : QStringLiteral("联系机构"));
+    m_contact->setAccessibleName(m_contact->text());
+    m_contact->setVisible(!contactUser.isEmpty());
+    m_assign->setVisible(bool(m_context.onAssignStaff));
+    m_report->setVisible(bool(m_context.onReport));
+    m_requestCancel->setVisible(m_context.canAct && (status == QStringLiteral("accepted") ||
+                                                     status == QStringLiteral("processing")));
+    rebuildRequests();
+
+    // Only the institution moves an order on; the customer may cancel it while it waits.
+    const QString next = providerView && m_context.canAct ? nextOrderStatus(status) : QString();
+    m_mainTarget.clear();
+    if (m_context.canAct && !next.isEmpty()) {
+        m_mainTarget = next;
+        m_main->setText(next == QStringLiteral("accepted")     ? QStringLiteral("接单")
+                        : next == QStringLiteral("processing") ? QStringLiteral("开始服务")
+                                                               : QStringLiteral("提交交付"));
+    } else if (m_context.canAct && !providerView && status == QStringLiteral("pending")) {
+        m_mainTarget = QStringLiteral("cancelled");
+        m_main->setText(QStringLiteral("取消订单"));
+    }
+    m_main->setAccessibleName(m_main->text());
+    m_main->setVisible(!m_mainTarget.isEmpty());
+}
+
+void OrderCard::rebuildDetails() {
+    clearLayout(m_detailLines);
+    const auto line = [this](const QString& text, Tone tone = Tone::Normal) {
+        m_detailLines->addWidget(textLabel(text, m_details, QStringLiteral("orderDetailLine"),
+                                           theme::TextStyle::BodySmall, tone));
+    };
+    line(m_order.value(QStringLiteral("service"))[QStringLiteral("title")].toString());
+    const QString content = m_order.value(QStringLiteral("agreed_content")).toString();
+    if (!content.isEmpty())
+        line(QStringLiteral("已确认内容：") + content);
+    const QString scope = m_order.value(QStringLiteral("agreed_scope")).toString();
+    if (!scope.isEmpty())
+        line(QStringLiteral("已确认范围：") + scope);
+    if (m_order.value(QStringLiteral("amount_confirmed")) == QJsonValue(false))
+        line(QStringLiteral("原订单金额记录：¥") + textOf(m_order.value(QStringLiteral("price"))) +
+             QStringLiteral("（未记录双方确认依据）"));
+    for (const QJsonValue entry : m_order.value(QStringLiteral("events")).toArray()) {
+        const QJsonObject event = entry.toObject();
+        line(orderStatusLabel(event.value(QStringLiteral("to_status")).toString()) +
+                 QStringLiteral(" · ") + orderDate(event.value(QStringLiteral("changed_at"))) +
+                 QLatin1Char(' ') + event.value(QStringLiteral("actor_name")).toString(),
+             Tone::Muted);
+    }
+}
+
+void OrderCard::rebuildRequests() {
+    clearLayout(m_requestLines);
+    const QJsonArray requests = m_order.value(QStringLiteral("requests")).toArray();
+    m_requests->setVisible(!requests.isEmpty());
+    for (const QJsonValue entry : requests) {
+        const QJsonObject request = entry.toObject();
+        const QString kind = request.value(QStringLiteral("kind")).toString();
+        const QString status = request.value(QStringLiteral("status")).toString();
+        auto* block = new QFrame(m_requests);
+        block->setObjectName(QStringLiteral("orderRequestBlock"));
+        auto* column = new QVBoxLayout(block);
+        column->setContentsMargins(8, 4, 8, 4);
+        auto* heading = textLabel(orderRequestKindLabel(kind) + QStringLiteral(" · ") +
+                                      orderRequestStatusLabel(status),
+                                  block, QStringLiteral("orderRequestTitle"));
+        setSemiBold(heading);
+        column->addWidget(heading);
+        column->addWidget(textLabel(request.value(QStringLiteral("reason")).toString(), block,
+                                    QStringLiteral("orderRequestReason"),
+                                    theme::TextStyle::BodySmall, Tone::Muted));
+        const bool raisedByMe =
+            m_context.currentUserId &&
+            request.value(QStringLiteral("actor_id")).toInteger() == *m_context.currentUserId;
+        // A delivery is accepted by the customer only; a cancellation by the other side.
+        if (status == QStringLiteral("pending") && !raisedByMe && m_context.canAct &&
+            (!m_context.providerView || kind == QStringLiteral("cancel"))) {
+            auto* row = new QHBoxLayout;
+            row->addStretch(1);
+            auto* accept = button(QStringLiteral("确认"), QStringLiteral("orderDecideAcceptButton"),
+                                  block, ButtonKind::Filled);
+            auto* reject =
+                button(QStringLiteral("不接受"), QStringLiteral("orderDecideRejectButton"), block,
+                       ButtonKind::Text);
+            row->addWidget(reject);
+            row->addWidget(accept);
+            column->addLayout(row);
+            const QJsonObject order = m_order;
+            const auto decide = m_context.onDecide;
+            connect(accept, &QPushButton::clicked, block, [order, decide] {
+                if (decide)
+                    decide(order, true);
+            });
+            connect(reject, &QPushButton::clicked, block, [order, decide] {
+                if (decide)
+                    decide(order, false);
+            });
+        }
+        m_requestLines->addWidget(block);
+    }
+}
+
+} // namespace yvn

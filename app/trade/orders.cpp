@@ -1,0 +1,152 @@
+// The order list of the state: loading it page by page with its filters, and the
+// transactions view that shows it under the quote panel.
+#include "backend/http_json.h"
+#include "backend/request_errors.h"
+#include "hall/record_lists.h"
+#include "shell/home_page_state.h"
+#include "trade/order_panel.h"
+#include "trade/trade_rules.h"
+#include "trade/transactions_view.h"
+
+#include <QJsonArray>
+
+namespace yvn {
+
+namespace {
+
+constexpr int kOrderPage = 20;
+
+} // namespace
+
+QCoro::Task<> HomePageState::_loadOrders(std::optional<QMap<QString, QString>> filters, bool more) {
+    if (!_token)
+        co_return;
+    const QString token = *_token;
+    if (filters)
+        _orderFilters = *filters;
+    const int seq = ++_ordersRequestSeq;
+    const int page = more ? _ordersPage + 1 : 1;
+    auto alive = _alive();
+    _update([this] {
+        _ordersLoading = true;
+        _ordersError.reset();
+    });
+    QueryPairs query;
+    for (auto it = _orderFilters.cbegin(); it != _orderFilters.cend(); ++it)
+        query.append({it.key(), it.value()});
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("page_size"), QString::number(kOrderPage)});
+    const auto current = [&] { return alive && _token == token && _ordersRequestSeq == seq; };
+    try {
+        const QString path = QStringLiteral("/orders?") + encodeQuery(query);
+        const QJsonValue answer = co_await _request(path);
+        if (current()) {
+            JsonList received;
+            int total = 0;
+            QJsonObject stats;
+            if (answer.isArray()) {
+                received = recordsOf(answer);
+                total = int(received.size());
+            } else if (answer.isObject()) {
+                const QJsonObject object = answer.toObject();
+                received = recordsOf(object.value(QStringLiteral("items")));
+                total = int(object.value(QStringLiteral("total")).toDouble());
+                stats = object.value(QStringLiteral("stats")).toObject();
+            } else {
+                throw FormatError(QStringLiteral("订单加载失败，请检查网络后重试。"));
+            }
+            _update([&] {
+                if (more)
+                    appendNewById(_orders, received);
+                else
+                    _orders = received;
+                _ordersPage = page;
+                _ordersTotal = total;
+                _orderStats = stats;
+            });
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (current()) {
+            // A refusal by the server says why in its own words; only a failed connection
+            // gets the network hint.
+            const bool refused = httpStatusOf(failure) > 0;
+            _update([&] {
+                _ordersError = refused ? errorText(failure)
+                                       : QStringLiteral("订单加载失败，请检查网络后重试。");
+            });
+        }
+    }
+    if (alive && _ordersRequestSeq == seq)
+        _update([this] { _ordersLoading = false; });
+}
+
+QWidget* HomePageState::_transactionsView(TransactionsSide side) {
+    QPointer<HomePageState> alive = _alive();
+    const bool providerView = side != TransactionsSide::Customer;
+    auto dataNow = [this, alive, providerView] {
+        OrderPanelData data;
+        data.orders = _orders;
+        data.providerView = providerView;
+        data.total = _ordersTotal;
+        data.stats = _orderStats;
+        data.loading = _ordersLoading;
+        data.error = _ordersError;
+        data.filters = _orderFilters;
+        data.canAct = !isStaffUser(_user);
+        if (_user && hasValue(*_user, QStringLiteral("id")))
+            data.currentUserId = _user->value(QStringLiteral("id")).toInteger();
+        data.onFilter = [alive](const OrderFilters& filters) {
+            if (alive)
+                alive->_startQuietly(alive->_loadOrders(filters));
+        };
+        data.onLoadMore = [alive] {
+            if (alive)
+                alive->_startQuietly(alive->_loadOrders(std::nullopt, true));
+        };
+        data.onRefresh = [alive] {
+            if (alive)
+                alive->_startQuietly(alive->_loadOrders());
+        };
+        data.onContact = [alive](const QString& username) {
+            if (alive)
+                alive->_consultInstitution(username);
+        };
+        data.onDecide = [alive](const QJsonObject& order, bool accept) {
+            if (alive)
+                alive->_startQuietly(alive->_decideOrder(order, accept));
+        };
+        data.onChangeStatus = [alive](const QJsonObject& order, const QString& status) {
+            if (alive)
+                alive->_startQuietly(alive->_changeOrder(order, status));
+        };
+        data.onRequestCancel = [alive](const QJsonObject& order) {
+            if (alive)
+                alive->_startQuietly(alive->_changeOrder(order, QStringLiteral("cancelled")));
+        };
+        if (isOwnerUser(_user)) {
+            data.onAssignStaff = [alive](const QJsonObject& order) {
+                if (alive)
+                    alive->_startQuietly(
+                        alive->_assignStaff(QStringLiteral("order"),
+                                            int(order.value(QStringLiteral("id")).toInteger())));
+            };
+        }
+        if (!isStaffUser(_user)) {
+            data.onReport = [alive](const QJsonObject& order) {
+                if (alive)
+                    alive->_startQuietly(alive->_reportOrder(order));
+            };
+        }
+        return data;
+    };
+    auto* orders = new OrderPanel(dataNow());
+    connect(this, &HomePageState::changed, orders,
+            [orders, dataNow] { orders->setData(dataNow()); });
+    return new TransactionsView(side, _quoteWidget(), orders, [alive] {
+        if (alive)
+            alive->_startQuietly(alive->_loadOrders());
+    });
+}
+
+} // namespace yvn

@@ -1,0 +1,57 @@
+#include "trade/trade_look.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace yvn::trade {
+
+void setTone(QWidget* widget, Tone tone) {
+    QPalette palette = widget->palette();
+    QColor colour = theme::kText;
+    if (tone == Tone::Muted)
+        colour = theme::kMutedText;
+    else if (tone == Tone::Error)
+        colour = theme::kError;
+    else if (tone == Tone::Accent)
+        colour = theme::kPrimary;
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+void setSemiBold(QWidget* widget) {
+    QFont font = widget->font();
+    font.setWeight(QFont::DemiBold);
+    widget->setFont(font);
+}
+
+QLabel* textLabel(const QString& text, QWidget* parent, const QString& role, theme::TextStyle style,
+                  Tone tone, bool wrap) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setWordWrap(wrap);
+    if (!role.isEmpty())
+        label->setObjectName(role);
+    theme::setTextStyle(label, style);
+    setTone(label, tone);
+    return label;
+}
+
+QPushButton* button(const QString& text, const QString& role, QWidget* parent, ButtonKind kind) {
+    auto* result = new QPushButton(text, parent);
+    result->setObjectName(role);
+    result->setAccessibleName(text);
+    if (kind == ButtonKind::Filled)
+        result->setProperty("filled", true);
+    else if (kind == ButtonKind::Text)
+        result->setProperty("flat", true);
+    else if (kind == ButtonKind::Outlined)
+        result->setStyleSheet(QStringLiteral("QPushButton { background: transparent;"
+                                             " border: 1px solid %1; }")
+                                  .arg(theme::kFieldBorder.name()));
+    return result;
+}
+
+} // namespace yvn::trade

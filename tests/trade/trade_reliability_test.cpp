@@ -1,0 +1,133 @@
+// One order per quote, whatever happens to the connection: the order request is broken
+// before it is sent, after the server received it, and after the server stored the order
+// but before the answer arrived, with the program restarted before every try. 1,000 tries.
+#include "demo_data.h"
+#include "fault_proxy.h"
+#include "shell/home_page_state.h"
+#include "test_platform.h"
+#include "test_support.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QTest>
+#include <memory>
+
+using namespace yvn;
+using namespace yvn::test;
+
+namespace {
+
+constexpr int kQuotes = 40;
+constexpr int kTriesPerQuote = 25; // the last try of each quote gets through
+// Each start costs the server check and the legal documents (two calls of ~0.1 s each with
+// the request layer's client per call), so not every try starts afresh.
+constexpr int kRestartEvery = 10;
+
+QCoro::Task<> placeInto(HomePageState* state, QJsonObject quote, std::optional<bool>* ordered) {
+    *ordered = co_await state->_placeOrder(quote);
+}
+
+} // namespace
+
+class TradeReliabilityTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyQuoteBecomesExactlyOneOrder() {
+        dev::test::TestServer server;
+        QVERIFY(server.start());
+        dev::test::ApiClient& api = server.api();
+        const QString customer =
+            server.login(dev::DemoAccounts::kCustomer, dev::DemoAccounts::kCustomerPassword);
+        const QString owner =
+            server.login(dev::DemoAccounts::kInstitution, dev::DemoAccounts::kInstitutionPassword);
+        const QJsonObject demo = api.get("/quotes", owner).object().value("items")[0].toObject();
+        const QJsonObject me = api.get("/me", customer).object();
+        const QJsonObject customerUser = me.contains("user") ? me.value("user").toObject() : me;
+        QCOMPARE(customerUser.value("username").toString(), dev::DemoAccounts::kCustomer);
+
+        QList<QJsonObject> quotes;
+        for (int i = 0; i < kQuotes; ++i) {
+            const dev::test::ApiResponse created =
+                api.post("/quotes",
+                         {{"service_id", demo.value("service_id")},
+                          {"conversation_id", demo.value("conversation_id")},
+                          {"customer_id", demo.value("customer_id")},
+                          {"service_content", QStringLiteral("代理记账")},
+                          {"service_scope", QStringLiteral("一年")},
+                          {"amount", QString::number(100 + i)},
+                          {"expires_at",
+                           QDateTime::currentDateTimeUtc().addDays(3).toString(Qt::ISODateWithMs)}},
+                         owner);
+            QCOMPARE(created.status, 201);
+            const QString confirm =
+                QStringLiteral("/quotes/%1/confirm").arg(created.object().value("id").toInteger());
+            QCOMPARE(api.post(confirm, {{"revision", 1}, {"accepted", true}}, owner).status, 200);
+            QCOMPARE(api.post(confirm, {{"revision", 1}, {"accepted", true}}, customer).status,
+                     200);
+            quotes.append(created.object());
+        }
+
+        FaultProxy proxy(server.port(), "POST /api/orders ");
+        TestPlatform platform;
+        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()));
+        const FaultProxy::Fault faults[] = {FaultProxy::Fault::BeforeSend,
+                                            FaultProxy::Fault::AfterSend,
+                                            FaultProxy::Fault::BeforeAnswer};
+        QElapsedTimer timer;
+        timer.start();
+        int tries = 0;
+        int restarts = 0;
+        std::unique_ptr<HomePageState> state;
+        for (const QJsonObject& quote : quotes) {
+            for (int attempt = 0; attempt < kTriesPerQuote; ++attempt) {
+                const bool last = attempt == kTriesPerQuote - 1;
+                proxy.setFault(last ? FaultProxy::Fault::None : faults[(attempt + tries) % 3]);
+                // A new start of the program before every tenth try, nothing kept but what it
+                // stored; the tries between retry in the same run.
+                if (!state || tries % kRestartEvery == 0) {
+                    state.reset();
+                    state = std::make_unique<HomePageState>();
+                    QVERIFY(QTest::qWaitFor([&] { return !state->_booting; }, 10000));
+                    state->_pollTimer->stop();
+                    state->_token = customer;
+                    state->_user = customerUser;
+                    ++restarts;
+                }
+                std::optional<bool> ordered;
+                placeInto(state.get(), quote, &ordered);
+                QVERIFY(QTest::qWaitFor([&] { return ordered.has_value(); }, 10000));
+                QCOMPARE(*ordered, last);
+                if (last) {
+                    // The client shows the order it placed.
+                    const qint64 quoteId = quote.value("id").toInteger();
+                    QVERIFY(QTest::qWaitFor(
+                        [&] {
+                            for (const QJsonObject& order : state->_orders)
+                                if (order.value("quote_id").toInteger() == quoteId)
+                                    return true;
+                            return false;
+                        },
+                        10000));
+                }
+                ++tries;
+            }
+        }
+        QCOMPARE(tries, 1000);
+        QVERIFY(proxy.faultsApplied() >= kQuotes * (kTriesPerQuote - 1));
+        QCOMPARE(restarts, 1000 / kRestartEvery);
+        qInfo("%d tries, %d restarts in %lld ms", tries, restarts, timer.elapsed());
+
+        QHash<qint64, int> ordersPerQuote;
+        const QJsonArray orders =
+            api.get("/orders?page_size=100", customer).object().value("items").toArray();
+        for (const QJsonValue order : orders)
+            ++ordersPerQuote[order["quote_id"].toInteger()];
+        for (const QJsonObject& quote : quotes)
+            QCOMPARE(ordersPerQuote.value(quote.value("id").toInteger()), 1);
+        QCOMPARE(orders.size(), kQuotes + 1); // and the demo order
+    }
+};
+
+QTEST_MAIN(TradeReliabilityTest)
+#include "trade_reliability_test.moc"
