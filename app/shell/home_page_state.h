@@ -355,6 +355,8 @@ public:
     QCoro::Task<> _changeOrder(QJsonObject order, QString status);
     QCoro::Task<> _decideOrder(QJsonObject order, bool accept);
     QCoro::Task<> _reportOrder(QJsonObject order);
+    // "导出凭证": the order with its quote and history as a PDF where the user chooses.
+    QCoro::Task<> _exportOrderEvidence(QJsonObject order);
     QCoro::Task<> _assignStaff(QString kind, int objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
