@@ -1,7 +1,9 @@
 // Idle cost of a logged-in client: the realtime channel open, a conversation open on the
 // chat page and the five-second poll running, over a minute (or the seconds given as the
-// first argument). Prints the process CPU time as a share of one core; the loopback test
-// backend answering the poll runs in the same process and is counted too.
+// first argument). Prints a row of the bench table: the process CPU time as a share of one
+// core; the loopback test backend answering the poll runs in the same process and is counted
+// too.
+#include "bench_table.h"
 #include "shell/home_page_state.h"
 #include "shell/page_frame.h"
 #include "test_backend.h"
@@ -12,10 +14,10 @@
 #include <QJsonArray>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
 #include <sys/resource.h>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
@@ -75,8 +77,12 @@ int main(int argc, char** argv) {
     app.exec();
     const double cpu = cpuSeconds() - cpuStart;
     const double share = 100.0 * cpu / (double(wall.elapsed()) / 1000.0);
-    std::printf("idle for %.1f s: %.3f s CPU = %.3f %% of one core (%d requests served)\n",
-                double(wall.elapsed()) / 1000.0, cpu, share,
-                int(backend.requests().size()) - before);
+    const int served = int(backend.requests().size()) - before;
+    printRow(QStringLiteral("idle processor time over %1 s, logged in, conversation open, poll "
+                            "running (%2 requests; the test backend in the same process counts)")
+                 .arg(seconds)
+                 .arg(served),
+             percent(share), QStringLiteral("—"), QStringLiteral("—"),
+             QStringLiteral("≤ 0.2 % of one core"), share <= 0.2);
     return 0;
 }

@@ -1,18 +1,17 @@
-// Cost of the chat's message list: opening a conversation of 10,000 messages against an
-// empty one, and appending one message to a list of 10,000 and of 100,000. Prints medians.
+// Cost of the chat's message list: opening a conversation of 5,000 and 10,000 messages (build
+// and paint) against an empty one, and one message arriving at the end of 100,000 against one
+// arriving at the end of 10,000 (it must not grow with the conversation). Prints rows of the
+// bench table: medians of the UI thread's processor time.
+#include "bench_table.h"
+#include "bench_timing.h"
 #include "chat/chat_view.h"
-#include "chat/message_list_view.h"
 #include "shell/home_page_state.h"
 #include "test_platform.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonObject>
-#include <algorithm>
-#include <cstdio>
-#include <vector>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
@@ -31,62 +30,60 @@ JsonList makeMessages(int count) {
     return messages;
 }
 
-void settle(QWidget& view) {
-    QApplication::processEvents();
-    QApplication::processEvents();
-    view.repaint();
-}
-
-double median(std::vector<qint64> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2] / 1e6;
-}
-
-double timeOpen(HomePageState& state, int count, int rounds) {
+double timeOpen(HomePageState& state, int count) {
     const JsonList messages = makeMessages(count);
-    std::vector<qint64> samples;
-    for (int r = 0; r < rounds; ++r) {
+    return medianMs(15, [&] {
         state._messages = messages;
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadCpuNs();
         ChatView view(state);
         view.resize(900, 800);
         view.show();
         settle(view);
-        samples.push_back(clock.nsecsElapsed());
-        if (r == 0)
-            std::printf("rows built on opening %d messages: %d\n", count,
-                        int(view.messageList()->rows().size()));
-    }
-    return median(samples);
+        return threadCpuNs() - start;
+    });
 }
 
-double timeAppend(HomePageState& state, int count, int rounds) {
+// The way a conversation opens: the page is shown while its messages are loading, and they
+// arrive all at once. One round: it is either quick or very slow.
+double timeLoaded(HomePageState& state, int count) {
+    const JsonList messages = makeMessages(count);
+    return medianMs(1, [&] {
+        state._messages.clear();
+        ChatView view(state);
+        view.resize(900, 800);
+        view.show();
+        settle(view);
+        const qint64 start = threadCpuNs();
+        state._update([&] { state._messages = messages; });
+        settle(view);
+        return threadCpuNs() - start;
+    });
+}
+
+// One message arriving through the path of the realtime channel and the poll.
+double timeAppend(HomePageState& state, int count) {
     state._messages = makeMessages(count);
     state._messageIds.clear();
     ChatView view(state);
     view.resize(900, 800);
     view.show();
     settle(view);
-    std::vector<qint64> samples;
-    for (int r = 0; r < rounds; ++r) {
-        const QJsonObject message{{"id", count + 1 + r},
+    int next = count + 1;
+    const auto arrive = [&] {
+        const QJsonObject message{{"id", next++},
                                   {"conversation_id", 7},
                                   {"sender_id", 2},
                                   {"body", "新消息"},
                                   {"created_at", "2024-05-01 10:01"}};
-        // The first append builds the id index once; it is not what is measured.
-        if (r == 0)
-            state._appendMessages({message}, false);
-        else {
-            QElapsedTimer clock;
-            clock.start();
-            state._appendMessages({message}, false);
-            settle(view);
-            samples.push_back(clock.nsecsElapsed());
-        }
-    }
-    return median(samples);
+        state._appendMessages({message}, false);
+        settle(view);
+    };
+    arrive(); // the first one builds the id index once; it is not what is measured
+    return medianMs(31, [&] {
+        const qint64 start = threadCpuNs();
+        arrive();
+        return threadCpuNs() - start;
+    });
 }
 
 } // namespace
@@ -99,13 +96,24 @@ int main(int argc, char** argv) {
     state._user = QJsonObject{{"id", 1}, {"role", "customer"}};
     state._activeConversation = QJsonObject{{"id", 7}, {"peer_name", "示例机构"}};
 
-    const double empty = timeOpen(state, 0, 15);
-    const double full = timeOpen(state, 10000, 15);
-    std::printf("open empty: %.2f ms\nopen 10,000: %.2f ms (ratio %.2f)\n", empty, full,
-                full / std::max(empty, 0.001));
-    const double append10k = timeAppend(state, 10000, 31);
-    const double append100k = timeAppend(state, 100000, 31);
-    std::printf("append to 10,000: %.3f ms\nappend to 100,000: %.3f ms (ratio %.2f)\n", append10k,
-                append100k, append100k / std::max(append10k, 0.001));
+    const double empty = timeOpen(state, 0);
+    const double five = timeOpen(state, 5000);
+    const double ten = timeOpen(state, 10000);
+    const double loadedEmpty = timeLoaded(state, 0);
+    const double loadedFive = timeLoaded(state, 5000);
+    const double atTen = timeAppend(state, 10000);
+    const double atHundred = timeAppend(state, 100000);
+    limitRow(QStringLiteral("chat: message list, 5,000 messages: open, build and paint (vs "
+                            "empty conversation)"),
+             ms(five), ms(empty), five / empty, QStringLiteral("≤ 40 ms"), five <= 40);
+    infoRow(QStringLiteral("chat: message list, 10,000 messages: open, build and paint (vs "
+                           "empty conversation)"),
+            ms(ten), ms(empty), ten / empty);
+    limitRow(QStringLiteral("chat: message list, 5,000 messages arriving on the open page, as "
+                            "a conversation opens (vs none)"),
+             ms(loadedFive), ms(loadedEmpty), loadedFive / loadedEmpty, QStringLiteral("≤ 40 ms"),
+             loadedFive <= 40);
+    ratioRow(QStringLiteral("chat: message list, one message arriving at 100,000 (vs at 10,000)"),
+             ms(atHundred), ms(atTen), atHundred / atTen, 1.5);
     return 0;
 }

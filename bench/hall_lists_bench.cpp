@@ -1,21 +1,22 @@
-// Cost of the hall's long lists: building and painting the services page with 5,000
-// services and the policy page with 5,000 items, and appending one further page to each,
-// against the same work on an empty page of the same widgets. Prints medians and ratios.
+// Cost of the hall's long lists: building and painting the services page and the policy
+// page with 5,000 and 10,000 entries against an empty page of the same widgets, and
+// appending one further page to 10,000 entries against appending it to 5,000 (appending
+// must not grow with the list). Prints rows of the bench table: medians of 25 rounds of the
+// UI thread's processor time.
+#include "bench_table.h"
+#include "bench_timing.h"
 #include "hall/policies_view.h"
 #include "hall/services_view.h"
 #include "shell/home_page_state.h"
 #include "test_platform.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <algorithm>
-#include <cstdio>
 #include <functional>
-#include <memory>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
@@ -52,56 +53,64 @@ JsonList makePolicies(int count, int firstId) {
     return items;
 }
 
-// Lets the coalesced refresh, layout and paint of the shown widget happen.
-void settle(QWidget& view) {
-    QApplication::processEvents();
-    QApplication::processEvents();
-    view.repaint();
-}
+constexpr int kRounds = 25;
 
-double median(std::vector<qint64> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2] / 1e6;
-}
-
-template <typename View>
-double timeBuild(HomePageState& state, const std::function<void()>& fill, int rounds) {
-    std::vector<qint64> samples;
-    for (int r = 0; r < rounds; ++r) {
+template <typename View> double timeBuild(HomePageState& state, const std::function<void()>& fill) {
+    return medianMs(kRounds, [&] {
         fill();
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadCpuNs();
         View view(state);
         view.resize(1000, 800);
         view.show();
         settle(view);
-        samples.push_back(clock.nsecsElapsed());
-    }
-    return median(samples);
+        return threadCpuNs() - start;
+    });
 }
 
 template <typename View>
 double timeAppend(HomePageState& state, const std::function<void()>& fill,
-                  const std::function<void()>& append, int rounds) {
-    std::vector<qint64> samples;
-    for (int r = 0; r < rounds; ++r) {
+                  const std::function<void()>& append) {
+    return medianMs(kRounds, [&] {
         fill();
         View view(state);
         view.resize(1000, 800);
         view.show();
         settle(view);
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadCpuNs();
         append();
         emit state.changed();
         settle(view);
-        samples.push_back(clock.nsecsElapsed());
-    }
-    return median(samples);
+        return threadCpuNs() - start;
+    });
 }
 
-void report(const char* what, double big, double empty) {
-    std::printf("%-44s %9.2f ms  empty %7.2f ms  ratio %6.2f\n", what, big, empty, big / empty);
+// The three rows of one list: `field` is the state's list the view shows, `make(count,
+// firstId)` builds entries and `pageSize` is what one further page of the list holds.
+template <typename View>
+void benchList(const QString& name, HomePageState& state, JsonList& field,
+               JsonList (*make)(int, int), int pageSize) {
+    const JsonList five = make(5000, 1);
+    const JsonList ten = make(10000, 1);
+    const JsonList page = make(pageSize, 10001);
+    const auto build = [&](const JsonList& list) {
+        return timeBuild<View>(state, [&] { field = list; });
+    };
+    const auto append = [&](const JsonList& list) {
+        return timeAppend<View>(
+            state, [&] { field = list; }, [&] { field.append(page); });
+    };
+    const double empty = build({});
+    const double atFive = build(five);
+    const double atTen = build(ten);
+    const double moreFive = append(five);
+    const double moreTen = append(ten);
+    field.clear();
+    limitRow(QStringLiteral("%1, 5,000 entries: build and paint (vs empty page)").arg(name),
+             ms(atFive), ms(empty), atFive / empty, QStringLiteral("≤ 40 ms"), atFive <= 40);
+    infoRow(QStringLiteral("%1, 10,000 entries: build and paint (vs empty page)").arg(name),
+            ms(atTen), ms(empty), atTen / empty);
+    ratioRow(QStringLiteral("%1, append %2 to 10,000 (vs append to 5,000)").arg(name).arg(pageSize),
+             ms(moreTen), ms(moreFive), moreTen / moreFive, 1.5);
 }
 
 } // namespace
@@ -111,37 +120,9 @@ int main(int argc, char** argv) {
     TestPlatform platform;
     LaunchAddress launch(QStringLiteral("http://127.0.0.1:1"));
     HomePageState state;
-    constexpr int kRounds = 15;
-    const JsonList services = makeServices(5000, 1);
-    const JsonList servicePage = makeServices(100, 5001);
-    const JsonList policies = makePolicies(5000, 1);
-    const JsonList policyPage = makePolicies(50, 5001);
-
-    const double servicesBig = timeBuild<ServicesView>(
-        state, [&] { state._services = services; }, kRounds);
-    const double servicesEmpty = timeBuild<ServicesView>(
-        state, [&] { state._services.clear(); }, kRounds);
-    report("services page, 5,000 services", servicesBig, servicesEmpty);
-    const double servicesMore = timeAppend<ServicesView>(
-        state, [&] { state._services = services; }, [&] { state._services.append(servicePage); },
-        kRounds);
-    const double servicesFirst = timeAppend<ServicesView>(
-        state, [&] { state._services.clear(); }, [&] { state._services.append(servicePage); },
-        kRounds);
-    report("services page, append 100 to 5,000", servicesMore, servicesFirst);
-    state._services.clear();
-
-    const double policiesBig = timeBuild<PoliciesView>(
-        state, [&] { state._content = policies; }, kRounds);
-    const double policiesEmpty = timeBuild<PoliciesView>(
-        state, [&] { state._content.clear(); }, kRounds);
-    report("policy page, 5,000 items", policiesBig, policiesEmpty);
-    const double policiesMore = timeAppend<PoliciesView>(
-        state, [&] { state._content = policies; }, [&] { state._content.append(policyPage); },
-        kRounds);
-    const double policiesFirst = timeAppend<PoliciesView>(
-        state, [&] { state._content.clear(); }, [&] { state._content.append(policyPage); },
-        kRounds);
-    report("policy page, append 50 to 5,000", policiesMore, policiesFirst);
+    benchList<ServicesView>(QStringLiteral("hall: services page"), state, state._services,
+                            makeServices, 100);
+    benchList<PoliciesView>(QStringLiteral("hall: policy page"), state, state._content,
+                            makePolicies, 50);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Sending an 8 MiB file against sending a 1 KiB file through _uploadFile: the longest stall of
 // the UI thread (the largest gap between the ticks of a 5 ms timer during the upload) and the
 // peak memory the upload adds to the process. The receiving server runs in a forked child, so
-// that only the client's memory is counted. Linux only (/proc/self).
+// that only the client's memory is counted. Linux only (/proc/self). Prints rows of the bench
+// table.
+#include "bench_table.h"
 #include "shell/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 using namespace yvn;
+using namespace yvn::bench;
 using namespace yvn::test;
 
 namespace {
@@ -128,13 +131,13 @@ int main(int argc, char** argv) {
     measure(*state, small); // warm up: connection, health check, code paths
     const Figures one = measure(*state, small);
     const Figures eight = measure(*state, large);
-    std::printf("upload 1 KiB: longest UI stall %lld ms, peak memory added %lld KiB, %lld ms\n",
-                one.stallMs, one.peakAddedKiB, one.totalMs);
-    std::printf("upload 8 MiB: longest UI stall %lld ms, peak memory added %lld KiB (%.2f x the "
-                "file), %lld ms\n",
-                eight.stallMs, eight.peakAddedKiB, eight.peakAddedKiB / 8192.0, eight.totalMs);
-    std::printf("goals: stall <= 50 ms, peak added <= 3 x the file size\n");
-
+    printRow(QStringLiteral("8 MiB upload: longest UI stall (vs a 1 KiB upload)"),
+             ms(double(eight.stallMs)), ms(double(one.stallMs)),
+             times(double(eight.stallMs) / qMax<qint64>(one.stallMs, 1)), QStringLiteral("≤ 50 ms"),
+             eight.stallMs <= 50);
+    const double added = eight.peakAddedKiB / 1024.0;
+    ratioRow(QStringLiteral("8 MiB upload: added peak resident memory (vs the file's size)"),
+             mib(added), mib(8), added / 8, 3);
     state.reset();
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

@@ -10,6 +10,17 @@ namespace yvn::dev {
 namespace {
 constexpr qsizetype kMaxFileNameLength = 120;
 
+// At most the length limit, never half of a character, and no trailing dots or spaces:
+// Windows drops those, which would make two names one. Other white space goes too, as the
+// cut may bare some that the trimming before it never saw.
+void cutToLength(QString& name) {
+    if (name.size() > kMaxFileNameLength)
+        name.truncate(name.at(kMaxFileNameLength - 1).isHighSurrogate() ? kMaxFileNameLength - 1
+                                                                        : kMaxFileNameLength);
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+}
+
 bool isReservedDeviceName(const QString& name) {
     // Windows refuses these names whatever the extension: "CON.txt" is the console too.
     static const QRegularExpression reserved(
@@ -33,18 +44,17 @@ QString safeFileName(const QString& name) {
             continue;
         cleaned.append(c);
     }
+    // Spaces the leading dots had hidden go as well (". .name" becomes "name"), so that a
+    // reduced name reduces to itself.
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
-        cleaned.remove(0, 1);
-    if (cleaned.size() > kMaxFileNameLength)
-        cleaned.truncate(cleaned.at(kMaxFileNameLength - 1).isHighSurrogate()
-                             ? kMaxFileNameLength - 1
-                             : kMaxFileNameLength);
-    // Windows drops trailing dots and spaces, which would make two names one.
-    while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
-        cleaned.chop(1);
-    if (isReservedDeviceName(cleaned))
+        cleaned = cleaned.mid(1).trimmed();
+    cutToLength(cleaned);
+    if (isReservedDeviceName(cleaned)) {
+        // The mark must not take the name over the limit.
         cleaned.prepend(QLatin1Char('_'));
+        cutToLength(cleaned);
+    }
     if (cleaned.isEmpty())
         return QStringLiteral("附件");
     return cleaned;

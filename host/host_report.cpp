@@ -54,6 +54,12 @@ void HostReport::print(const QString& line) const {
 }
 
 bool HostReport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && m_shown > 0 && !m_painted) {
+        m_painted = true;
+        // Queued: the line comes once the whole frame on screen has been painted.
+        QMetaObject::invokeMethod(
+            this, [this] { print(QStringLiteral("painted")); }, Qt::QueuedConnection);
+    }
     if (watched != m_window)
         return false;
     switch (event->type()) {
@@ -71,6 +77,12 @@ bool HostReport::eventFilter(QObject* watched, QEvent* event) {
                 .arg(m_window->creationDpi())
                 .arg(rectText(m_window->physicalPlacement()))
                 .arg(native ? QStringLiteral(" native=") + rectText(*native) : QString()));
+        // The window's own frame may be covered by its content: watch both for the first
+        // paint on screen.
+        if (m_shown == 1) {
+            for (QWidget* child : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                child->installEventFilter(this);
+        }
         if (m_closeAfterMs >= 0 && m_shown == 1) {
             QTimer::singleShot(m_closeAfterMs, this, [this] {
                 // The path of the close button: a close request from the window system.

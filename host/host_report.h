@@ -28,6 +28,7 @@ private:
     bool m_print;
     int m_closeAfterMs;
     int m_shown = 0;
+    bool m_painted = false;
 };
 
 } // namespace yvn::host

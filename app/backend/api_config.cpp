@@ -3,9 +3,11 @@
 namespace yvn {
 
 QString normalizeApiBaseUrl(const QString& candidate) {
+    // Spaces between the slashes ("http://a.cn/ /") go too: a space left at the end would
+    // pass validation, which trims, and then end up inside every request address.
     QString text = candidate.trimmed();
     while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
+        text = text.chopped(1).trimmed();
     return text;
 }
 

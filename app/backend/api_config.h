@@ -10,7 +10,7 @@ namespace yvn {
 
 inline const QString kDevelopmentApiBase = QStringLiteral("http://127.0.0.1:8000");
 
-// Trims white space and removes every trailing "/".
+// Trims white space and removes every trailing "/", also with white space between them.
 YVN_APP_EXPORT QString normalizeApiBaseUrl(const QString& candidate);
 YVN_APP_EXPORT bool isValidApiBaseUrl(const QString& text);
 // Built-in production base first, then the local launcher, then the saved address,

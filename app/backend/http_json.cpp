@@ -43,7 +43,10 @@ QString jsonTextForm(const QJsonValue& value) {
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double: {
         const double d = value.toDouble();
-        return d == static_cast<double>(static_cast<qint64>(d))
+        // Converting a number outside the range of qint64 is undefined, so only the ones
+        // inside are tried as whole numbers; 2^63 itself is already outside.
+        const bool inRange = d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+        return inRange && d == static_cast<double>(static_cast<qint64>(d))
                    ? QString::number(static_cast<qint64>(d))
                    : QString::number(d);
     }

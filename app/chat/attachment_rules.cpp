@@ -11,6 +11,17 @@ namespace {
 
 constexpr qsizetype kMaxFileNameLength = 120;
 
+// At most the length limit, never half of a character, and no trailing dots or spaces:
+// Windows drops those, which would make two names one. Other white space goes too, as the
+// cut may bare some that the trimming before it never saw.
+void cutToLength(QString& name) {
+    if (name.size() > kMaxFileNameLength)
+        name.truncate(name.at(kMaxFileNameLength - 1).isHighSurrogate() ? kMaxFileNameLength - 1
+                                                                        : kMaxFileNameLength);
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+}
+
 qint64 roundedUp(const QJsonValue& value, double unit) {
     if (!value.isDouble() || value.toDouble() <= 0)
         return 0;
@@ -63,22 +74,21 @@ QString safeAttachmentFileName(const QString& name) {
             continue;
         cleaned.append(c);
     }
+    // Spaces the leading dots had hidden go as well (". .name" becomes "name"), so that a
+    // reduced name reduces to itself.
     cleaned = cleaned.trimmed();
     while (cleaned.startsWith(QLatin1Char('.')))
-        cleaned.remove(0, 1);
-    if (cleaned.size() > kMaxFileNameLength)
-        cleaned.truncate(cleaned.at(kMaxFileNameLength - 1).isHighSurrogate()
-                             ? kMaxFileNameLength - 1
-                             : kMaxFileNameLength);
-    // Windows drops trailing dots and spaces, so "a.txt." would become another name.
-    while (cleaned.endsWith(QLatin1Char('.')) || cleaned.endsWith(QLatin1Char(' ')))
-        cleaned.chop(1);
+        cleaned = cleaned.mid(1).trimmed();
+    cutToLength(cleaned);
     // Device names stay devices whatever the extension ("NUL.txt" is the null device).
     static const QRegularExpression reserved(
         QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9¹²³]|LPT[0-9¹²³])(\\..*)?$"),
         QRegularExpression::CaseInsensitiveOption);
-    if (reserved.match(cleaned).hasMatch())
+    if (reserved.match(cleaned).hasMatch()) {
+        // The mark must not take the name over the limit.
         cleaned.prepend(QLatin1Char('_'));
+        cutToLength(cleaned);
+    }
     if (cleaned.isEmpty())
         return QStringLiteral("附件");
     return cleaned;

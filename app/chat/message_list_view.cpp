@@ -35,8 +35,9 @@ void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
         m_limit = kBatch;
         verticalScrollBar()->setValue(0);
     } else if (m_rows.size() == m_known && messages.size() > m_known) {
-        // Everything was built: new messages at the end get their rows at once.
-        m_limit = qMax(m_limit, int(messages.size()));
+        // Everything was built: new messages at the end get their rows at once, up to one
+        // batch; a whole history arriving on an empty page grows with scrolling like any other.
+        m_limit = qMax(m_limit, int(qMin(messages.size(), m_rows.size() + kBatch)));
     }
     m_messages = &messages;
     m_known = messages.size();

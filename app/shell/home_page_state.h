@@ -39,6 +39,7 @@ class SecureSessionStore;
 class ListFailureCard;
 struct NavDestination;
 enum class FramePage : int;
+enum class LineIcon;
 struct PendingAttachmentDownload;
 
 using JsonList = QList<QJsonObject>;
@@ -250,6 +251,8 @@ public:
     QJsonObject _legalPayload(bool terms, bool privacy) const;
     QCoro::Task<bool> _ensurePrivacyConsent();
     QCoro::Task<bool> _promptPasswordChange();
+    // The registration and password recovery dialog of the login page's links.
+    QCoro::Task<> _showAccountAccess(bool recovering = false);
 
     // ---- Live updates ------------------------------------------------------------------
     QCoro::Task<> _poll();
@@ -371,6 +374,14 @@ public:
     QCoro::Task<QJsonObject> _uploadFile(QString path, QString file, QString kind);
 
     // ---- Profile and account management ------------------------------------------------
+    // The settings row of the account pages: icon, title and chevron; a tap runs `action`.
+    QWidget* _accountSetting(const QString& title, LineIcon icon, std::function<void()> action);
+    QCoro::Task<> _changePassword();
+    QCoro::Task<> _manageSessions();
+    QCoro::Task<> _manageBlocks();
+    QCoro::Task<> _privacyRequests();
+    QCoro::Task<> _myReports();
+    QCoro::Task<> _deactivateMyAccount();
 
     // ---- Appearance, branding and updates ----------------------------------------------
 

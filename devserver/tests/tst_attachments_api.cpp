@@ -192,12 +192,31 @@ private slots:
         QTest::newRow("nothing left") << "../"
                                       << "附件";
         QTest::newRow("long name") << QString(300, QChar(u'长')) << QString(120, QChar(u'长'));
+        // Found by fuzzing: the mark in front of a device name took the name over the limit.
+        QTest::newRow("device name at the limit")
+            << QStringLiteral("CON.") + QString(130, QLatin1Char('a'))
+            << QStringLiteral("_CON.") + QString(115, QLatin1Char('a'));
+        QTest::newRow("device name cut at a dot")
+            << QStringLiteral("NUL.") + QString(114, QLatin1Char('a')) + QStringLiteral(".bbbbbb")
+            << QStringLiteral("_NUL.") + QString(114, QLatin1Char('a'));
+        // Found by fuzzing: a space behind the leading dots was left at the front.
+        QTest::newRow("space behind leading dots")
+            << QStringLiteral("...\u0001\u0001 .ned. .") << QStringLiteral("ned");
+        QTest::newRow("white space bared by the cut")
+            << QString(119, QLatin1Char('a')) + QChar(0x2000) + QStringLiteral("bbbb")
+            << QString(119, QLatin1Char('a'));
+        QString emoji;
+        for (int i = 0; i < 60; ++i)
+            emoji += QStringLiteral("\U0001F600");
+        QTest::newRow("device name cut inside a character")
+            << QStringLiteral("COM1.x") + emoji << QStringLiteral("_COM1.x") + emoji.left(112);
     }
 
     void fileNamesAreReduced() {
         QFETCH(QString, sent);
         QFETCH(QString, stored);
         QCOMPARE(safeFileName(sent), stored);
+        QCOMPARE(safeFileName(stored), stored);
     }
 
     void storedNameIsTheReducedOne() {

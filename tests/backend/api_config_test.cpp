@@ -56,6 +56,12 @@ private slots:
             << "https://api.a.cn";
         QTest::newRow("saved with three slashes")
             << "" << none << QVariant("https://api.a.cn///") << "https://api.a.cn";
+        QTest::newRow("saved with a slash between spaces")
+            << "" << none << QVariant("https://api.a.cn/ /") << "https://api.a.cn";
+        QTest::newRow("launcher with a slash between spaces")
+            << "" << QVariant("http://127.0.0.1:9000/ / ") << none << "http://127.0.0.1:9000";
+        QTest::newRow("production with a slash between spaces")
+            << " https://prod.a.cn / /" << none << none << "https://prod.a.cn";
         QTest::newRow("saved with path")
             << "" << none << QVariant("https://api.a.cn/api") << "http://127.0.0.1:8000";
         QTest::newRow("saved with query")
@@ -83,6 +89,26 @@ private slots:
             return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
         };
         QCOMPARE(resolveApiBaseUrl(opt(launch), opt(saved), production), expected);
+    }
+
+    void normalization_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("trailing slashes") << " http://a.cn/// "
+                                          << "http://a.cn";
+        QTest::newRow("slash between spaces") << "http://a.cn/ /"
+                                              << "http://a.cn";
+        QTest::newRow("found by fuzzing") << "  https:/2an.c. / "
+                                          << "https:/2an.c.";
+        QTest::newRow("only slashes and spaces") << " / / "
+                                                 << "";
+    }
+    void normalization() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(normalizeApiBaseUrl(text), expected);
+        // Normalising twice changes nothing more.
+        QCOMPARE(normalizeApiBaseUrl(expected), expected);
     }
 
     void realtimeAddress_data() {

@@ -61,6 +61,28 @@ private slots:
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(FormatError, decodeJsonAnswer(bytes));
     }
+
+    void textFormOfAnswerValues_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text") << QByteArray("\"用户名已存在\"") << "用户名已存在";
+        QTest::newRow("whole number") << QByteArray("-42") << "-42";
+        QTest::newRow("largest exact whole number")
+            << QByteArray("9007199254740992") << "9007199254740992";
+        QTest::newRow("fraction") << QByteArray("2.5") << "2.5";
+        QTest::newRow("null") << QByteArray("null") << "null";
+        QTest::newRow("object") << QByteArray("{\"code\": 3}") << "{\"code\":3}";
+        // Found by fuzzing: numbers outside the range of qint64 were converted to it.
+        QTest::newRow("far above qint64")
+            << QByteArray("6888888888888888888888888888888") << "6.88889e+30";
+        QTest::newRow("2^63") << QByteArray("9223372036854775808") << "9.22337e+18";
+        QTest::newRow("far below qint64") << QByteArray("-1e300") << "-1e+300";
+    }
+    void textFormOfAnswerValues() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(jsonTextForm(decodeJsonAnswer(bytes)), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(HttpJsonTest)

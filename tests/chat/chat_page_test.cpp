@@ -205,6 +205,32 @@ private slots:
         QCOMPARE(f.rows().last()->message().value("id").toInt(), 300);
     }
 
+    void aLongHistoryArrivingOnTheShownPageIsBuiltAsTheUserScrolls() {
+        // The page is already shown when the conversation opens, so the whole history
+        // reaches a list that had every (zero) row built; it must not build them all at once.
+        ChatFixture f;
+        QVERIFY(f.startState());
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        f.view = std::make_unique<ChatView>(*f.state);
+        f.view->resize(700, 800);
+        f.view->show();
+        QJsonArray many;
+        for (int id = 1; id <= 300; ++id)
+            many.append(chatMessage(id));
+        QVERIFY(openConversation7(f, many));
+        QTRY_VERIFY(!f.rows().isEmpty());
+        QVERIFY(f.rows().size() < 300);
+        // A message arriving later while everything shown is built still gets its row.
+        auto* list = f.view->messageList();
+        for (int i = 0; i < 100 && f.rows().size() < 300; ++i) {
+            list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+            QTest::qWait(5);
+        }
+        QCOMPARE(f.rows().size(), 300);
+        f.state->_appendMessages({chatMessage(301)}, false);
+        QTRY_COMPARE(f.rows().size(), 301);
+    }
+
     void reportingAsksForAReason() {
         ChatFixture f;
         QVERIFY(f.open(chatMessages({1})));

@@ -246,6 +246,10 @@ void HostProgramTest::showsTheWindowAfterTheFirstFrame() {
     QCOMPARE(fields(frames.first()).value(QStringLiteral("visible")), QStringLiteral("0"));
     QCOMPARE(fields(frames.first()).value(QStringLiteral("exposed")), QStringLiteral("0"));
     QVERIFY(outcome.report.indexOf(frames.first()) < outcome.report.indexOf(shown.first()));
+    // The frame painted on screen (what the start-up benchmark times) comes after showing.
+    QCOMPARE(outcome.report.count(QStringLiteral("painted")), 1);
+    QVERIFY(outcome.report.indexOf(shown.first()) <
+            outcome.report.indexOf(QStringLiteral("painted")));
 
     const auto window = fields(shown.first());
     QCOMPARE(window.value(QStringLiteral("title")), QStringLiteral("Pellarin"));

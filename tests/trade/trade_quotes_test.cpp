@@ -215,6 +215,8 @@ private slots:
                             {"review_status", "approved"}},
                 QJsonObject{
                     {"id", 6}, {"title", "C"}, {"active", 1}, {"review_status", "approved"}}}));
+        // The services load with the institution's profile; both must answer.
+        f.backend.on("GET", "/api/provider/profile", Reply::json(QJsonObject{}));
         f.backend.on("POST", "/api/quotes/1/revise",
                      Reply::error(400, QStringLiteral("请选择报价有效期。")));
         QVERIFY(f.begin(Who::Owner, 20));
