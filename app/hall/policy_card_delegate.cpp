@@ -35,7 +35,7 @@ QSize PolicyCardDelegate::sizeHint(const QStyleOptionViewItem& option,
         width = view->viewport()->width();
     if (width <= 0)
         width = 400;
-    return QSize(width, policyCardHeight(card, width));
+    return QSize(width, m_heights.height(card, width));
 }
 
 } // namespace yvn

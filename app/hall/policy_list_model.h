@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "hall/policy_card_painter.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>
@@ -23,7 +24,11 @@ public:
     bool guest() const { return m_guest; }
 
 private:
+    void appendCards(int first);
+
     QList<QJsonObject> m_items;
+    // What each row shows, read from its record once: the list asks for it on every layout.
+    QList<PolicyCardData> m_cards;
     bool m_guest = true;
 };
 
