@@ -21,6 +21,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const QJsonObject& item(int row) const { return m_items.at(row); }
+    const PolicyCardData& card(int row) const { return m_cards.at(row); }
     bool guest() const { return m_guest; }
 
 private:
