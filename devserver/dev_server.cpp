@@ -133,6 +133,7 @@ bool DevServer::start(QString* error) {
     registerAttachmentRoutes(*m_router, context);
     registerProviderSettingsRoutes(*m_router, context);
     registerProviderStaffRoutes(*m_router, context);
+    registerAccountManagementRoutes(*m_router, context);
 
     try {
         context.db.migrate();
@@ -227,10 +228,15 @@ void DevServer::handleHttp(const QHttpServerRequest& request, QHttpServerRespond
         reply = Reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("请求的接口不存在。")}},
                       404);
     }
-    responder.write(
-        encodeBody(reply.body),
-        {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
-        static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    if (reply.raw)
+        responder.write(*reply.raw,
+                        {{"Content-Type", reply.contentType}, {"Cache-Control", "no-store"}},
+                        static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    else
+        responder.write(
+            encodeBody(reply.body),
+            {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
+            static_cast<QHttpServerResponder::StatusCode>(reply.status));
     // Path and status only: bodies, query values and headers may carry personal data or
     // credentials and stay out of the log.
     qCInfo(lcRouter).noquote() << QStringLiteral("%1 %2 -> %3 (%4 ms)")

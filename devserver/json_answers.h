@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace yvn::dev {
 
@@ -30,6 +31,9 @@ private:
 struct Reply {
     int status = 200;
     QJsonValue body; // an object or an array
+    // A file answered as it is instead of JSON (the installer download).
+    std::optional<QByteArray> raw;
+    QByteArray contentType;
 
     Reply() = default;
     Reply(QJsonObject object, int code = 200) : status(code), body(std::move(object)) {}

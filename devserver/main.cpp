@@ -6,6 +6,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -74,6 +76,11 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Download address of the published installer (absolute, or a path on this "
                        "server)."),
         QStringLiteral("url"));
+    const QCommandLineOption appFileOption(
+        QStringLiteral("app-download-file"),
+        QStringLiteral("Installer file this server hands out at /api/app/download; it becomes the "
+                       "download address and gives the SHA-256 unless those are set."),
+        QStringLiteral("path"));
     const QCommandLineOption govSuffixOption(
         QStringLiteral("gov-domain-suffix"),
         QStringLiteral("Domain suffix of official policy sources in new demo data (default %1).")
@@ -89,7 +96,7 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Stand in for the operator's review: approve pending institution services "
                        "and qualification submissions at once."));
     parser.addOptions({hostOption, portOption, databaseOption, freshOption, noDemoOption,
-                       appVersionOption, appNotesOption, appShaOption, appUrlOption,
+                       appVersionOption, appNotesOption, appShaOption, appUrlOption, appFileOption,
                        govSuffixOption, iterationsOption, approveAllOption});
     parser.process(app);
 
@@ -112,6 +119,20 @@ int main(int argc, char* argv[]) {
     config.appRelease.notes = parser.value(appNotesOption);
     config.appRelease.sha256 = parser.value(appShaOption).trimmed().toLower();
     config.appRelease.downloadUrl = parser.value(appUrlOption).trimmed();
+    if (parser.isSet(appFileOption)) {
+        QFile installer(parser.value(appFileOption));
+        if (!installer.open(QIODevice::ReadOnly))
+            return usageError(QStringLiteral("--app-download-file cannot be read: %1")
+                                  .arg(installer.errorString()));
+        config.appRelease.downloadFile = installer.fileName();
+        if (config.appRelease.downloadUrl.isEmpty())
+            config.appRelease.downloadUrl = QStringLiteral("/api/app/download");
+        if (config.appRelease.sha256.isEmpty()) {
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            digest.addData(&installer);
+            config.appRelease.sha256 = QString::fromLatin1(digest.result().toHex());
+        }
+    }
     config.govDomainSuffix = parser.value(govSuffixOption).trimmed();
     if (!config.govDomainSuffix.startsWith(QLatin1Char('.')))
         return usageError(QStringLiteral("--gov-domain-suffix must begin with a dot"));

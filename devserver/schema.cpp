@@ -313,7 +313,23 @@ const QList<Migration>& schemaMigrations() {
                             " created_at INTEGER NOT NULL,"
                             " PRIMARY KEY (user_id, idempotency_key))"),
          }},
-        // Later steps, one per feature area: 4 account requests, 5 institution workbench.
+        {4,
+         {
+             // Requests about personal data, handled by people; the user sees the state only.
+             QStringLiteral("CREATE TABLE privacy_requests ("
+                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                            " user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,"
+                            " request_type TEXT NOT NULL CHECK (request_type IN"
+                            " ('access', 'correction', 'erasure', 'closure')),"
+                            " note TEXT NOT NULL,"
+                            " status TEXT NOT NULL DEFAULT 'requested' CHECK (status IN"
+                            " ('requested', 'in_review', 'awaiting_user', 'answered',"
+                            " 'declined')),"
+                            " details TEXT NOT NULL DEFAULT '',"
+                            " created_at INTEGER NOT NULL,"
+                            " updated_at INTEGER NOT NULL)"),
+             QStringLiteral("CREATE INDEX privacy_requests_user ON privacy_requests(user_id)"),
+         }},
         // The institution workbench. Qualification documents stay apart from the chat
         // attachments, so no chat route can ever hand them out.
         {5,

@@ -12,6 +12,8 @@ struct AppRelease {
     QString notes;
     QString sha256;
     QString downloadUrl;
+    // A local installer file this server hands out at /api/app/download (development).
+    QString downloadFile;
 
     bool isPublished() const { return buildNumber >= 0 && !version.isEmpty(); }
 };

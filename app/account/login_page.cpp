@@ -178,12 +178,15 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
             [this] { m_state._start(m_state._attemptLogin()); });
     layout->addWidget(m_login);
 
-    // Registration and password recovery open the account access dialog; until it is part
-    // of the program both links stay disabled.
+    // Registration and password recovery open the account access dialog.
     auto* links = new QHBoxLayout;
     m_register = textButton(QStringLiteral("注册账号"), QStringLiteral("registerButton"), m_card);
     m_forgot =
         textButton(QStringLiteral("找回密码"), QStringLiteral("forgotPasswordButton"), m_card);
+    connect(m_register, &QPushButton::clicked, this,
+            [this] { m_state._start(m_state._showAccountAccess(false)); });
+    connect(m_forgot, &QPushButton::clicked, this,
+            [this] { m_state._start(m_state._showAccountAccess(true)); });
     links->addWidget(m_register);
     links->addStretch();
     links->addWidget(m_forgot);
@@ -237,8 +240,8 @@ void LoginPage::refresh() {
 
     m_register->setText(provider ? QStringLiteral("机构入驻") : QStringLiteral("注册账号"));
     m_register->setAccessibleName(m_register->text());
-    m_register->setEnabled(false);
-    m_forgot->setEnabled(false);
+    m_register->setEnabled(!busy);
+    m_forgot->setEnabled(!busy);
     m_guest->setEnabled(!busy);
 }
 

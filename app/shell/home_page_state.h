@@ -39,6 +39,7 @@ class SecureSessionStore;
 class ListFailureCard;
 struct NavDestination;
 enum class FramePage : int;
+enum class LineIcon;
 struct PendingAttachmentDownload;
 
 using JsonList = QList<QJsonObject>;
@@ -250,6 +251,8 @@ public:
     QJsonObject _legalPayload(bool terms, bool privacy) const;
     QCoro::Task<bool> _ensurePrivacyConsent();
     QCoro::Task<bool> _promptPasswordChange();
+    // The registration and password recovery dialog of the login page's links.
+    QCoro::Task<> _showAccountAccess(bool recovering = false);
 
     // ---- Live updates ------------------------------------------------------------------
     QCoro::Task<> _poll();
@@ -352,6 +355,8 @@ public:
     QCoro::Task<> _changeOrder(QJsonObject order, QString status);
     QCoro::Task<> _decideOrder(QJsonObject order, bool accept);
     QCoro::Task<> _reportOrder(QJsonObject order);
+    // "导出凭证": the order with its quote and history as a PDF where the user chooses.
+    QCoro::Task<> _exportOrderEvidence(QJsonObject order);
     QCoro::Task<> _assignStaff(QString kind, int objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
@@ -371,6 +376,14 @@ public:
     QCoro::Task<QJsonObject> _uploadFile(QString path, QString file, QString kind);
 
     // ---- Profile and account management ------------------------------------------------
+    // The settings row of the account pages: icon, title and chevron; a tap runs `action`.
+    QWidget* _accountSetting(const QString& title, LineIcon icon, std::function<void()> action);
+    QCoro::Task<> _changePassword();
+    QCoro::Task<> _manageSessions();
+    QCoro::Task<> _manageBlocks();
+    QCoro::Task<> _privacyRequests();
+    QCoro::Task<> _myReports();
+    QCoro::Task<> _deactivateMyAccount();
 
     // ---- Appearance, branding and updates ----------------------------------------------
 

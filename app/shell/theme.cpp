@@ -84,6 +84,18 @@ QListView, QScrollArea { background: transparent; border: none; }
 QPushButton:focus { border: 2px solid %7; padding: 6px 16px; }
 QPushButton[filled="true"]:focus { border: 2px solid %2; }
 QPushButton[flat="true"]:focus, QToolButton:focus { border: 2px solid %7; border-radius: 8px; }
+QWidget#accountModulesMenu, QWidget#accountModulesHeader { background: #e4f0fc; }
+QFrame#accountModulesDivider { background: %6; }
+QPushButton[moduleMenuEntry="true"] { background: transparent; color: #21446e; border-radius: 12px; padding: 10px 12px; text-align: left; }
+QPushButton[moduleMenuEntry="true"]:checked { background: #afcffa; color: #2460b6; }
+QPushButton[moduleSegment="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 0px; padding: 8px 12px; }
+QPushButton[moduleSegment="true"][segmentPosition="first"] { border-top-left-radius: 18px; border-bottom-left-radius: 18px; }
+QPushButton[moduleSegment="true"][segmentPosition="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
+QPushButton[moduleSegment="true"][segmentPosition="only"] { border-radius: 18px; }
+QPushButton[moduleChip="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 8px; padding: 6px 12px; }
+QPushButton[moduleSegment="true"]:checked, QPushButton[moduleChip="true"]:checked { background: #afcffa; color: #2460b6; }
+QPushButton[outlined="true"] { background: transparent; border: 1px solid %6; color: %7; }
+QFrame#settingsDivider { background: %6; }
 )")
         .arg(hex(pageBackground), hex(kText), hex(kDialog), hex(kCard), hex(kFieldFill),
              hex(kFieldBorder), hex(kPrimary), hex(kPrimaryContainer), hex(kOnPrimaryContainer))

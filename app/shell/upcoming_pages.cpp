@@ -1,4 +1,4 @@
-// The account pages arrive with later parts of the workbench.
+// The institution and staff workbenches arrive with later parts of the workbench.
 // Until then each destination shows its title and says so; each builder is replaced by
 // the real page of its part.
 #include "shell/account_card.h"
@@ -36,12 +36,6 @@ QWidget* upcomingPage(HomePageState& state, const QString& role, const QString& 
 }
 
 } // namespace
-
-QWidget* HomePageState::_profilePage() {
-    return upcomingPage(*this, QStringLiteral("profilePage"), QStringLiteral("我的"),
-                        QStringLiteral("个人中心的账号设置正在路上，敬请期待。"), false,
-                        _transactionsView(TransactionsSide::Customer));
-}
 
 QWidget* HomePageState::_providerPage() {
     return upcomingPage(*this, QStringLiteral("providerPage"), QStringLiteral("机构工作台"),

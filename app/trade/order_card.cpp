@@ -105,7 +105,9 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
                       ButtonKind::Text);
     m_requestCancel = button(QStringLiteral("申请协商取消"),
                              QStringLiteral("orderRequestCancelButton"), this, ButtonKind::Text);
-    for (QPushButton* each : {m_contact, m_assign, m_report, m_requestCancel})
+    m_export = button(QStringLiteral("导出凭证"), QStringLiteral("orderExportButton"), this,
+                      ButtonKind::Text);
+    for (QPushButton* each : {m_contact, m_assign, m_report, m_requestCancel, m_export})
         actions->addWidget(each);
     actions->addStretch(1);
     column->addLayout(actions);
@@ -137,6 +139,7 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
     };
     wire(m_assign, &Context::onAssignStaff);
     wire(m_report, &Context::onReport);
+    wire(m_export, &Context::onExport);
     wire(m_requestCancel, &Context::onRequestCancel);
     connect(m_main, &QPushButton::clicked, this, [this] {
         const QJsonObject order = m_order;
@@ -153,7 +156,8 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
         m_filled && m_order == order && m_context.providerView == context.providerView &&
         m_context.canAct == context.canAct && m_context.currentUserId == context.currentUserId &&
         bool(m_context.onAssignStaff) == bool(context.onAssignStaff) &&
-        bool(m_context.onReport) == bool(context.onReport);
+        bool(m_context.onReport) == bool(context.onReport) &&
+        bool(m_context.onExport) == bool(context.onExport);
     m_context = std::move(context);
     if (unchanged)
         return;
@@ -196,6 +200,7 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
     m_contact->setVisible(!contactUser.isEmpty());
     m_assign->setVisible(bool(m_context.onAssignStaff));
     m_report->setVisible(bool(m_context.onReport));
+    m_export->setVisible(bool(m_context.onExport));
     m_requestCancel->setVisible(m_context.canAct && (status == QStringLiteral("accepted") ||
                                                      status == QStringLiteral("processing")));
     rebuildRequests();

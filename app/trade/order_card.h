@@ -31,6 +31,7 @@ public:
         std::function<void(const QJsonObject&)> onRequestCancel;
         std::function<void(const QJsonObject&)> onAssignStaff;
         std::function<void(const QJsonObject&)> onReport;
+        std::function<void(const QJsonObject&)> onExport;
         std::function<void(const QJsonObject&, const QString&)> onChangeStatus;
     };
 
@@ -61,6 +62,7 @@ private:
     QPushButton* m_contact;
     QPushButton* m_assign;
     QPushButton* m_report;
+    QPushButton* m_export;
     QPushButton* m_requestCancel;
     QWidget* m_requests;
     QVBoxLayout* m_requestLines;

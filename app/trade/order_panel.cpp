@@ -235,6 +235,7 @@ void OrderPanel::reconcileCards() {
     context.onRequestCancel = m_data.onRequestCancel;
     context.onAssignStaff = m_data.onAssignStaff;
     context.onReport = m_data.onReport;
+    context.onExport = m_data.onExport;
     context.onChangeStatus = m_data.onChangeStatus;
 
     QSet<qint64> kept;

@@ -44,6 +44,7 @@ struct OrderPanelData {
     OrderAction onRequestCancel;
     OrderAction onAssignStaff; // empty: no "分派客服"
     OrderAction onReport;      // empty: no "投诉订单"
+    OrderAction onExport;      // empty: no "导出凭证"
     std::function<void(const QJsonObject&, const QString&)> onChangeStatus;
     std::function<void()> onRefresh;
 };

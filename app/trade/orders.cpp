@@ -132,6 +132,11 @@ QWidget* HomePageState::_transactionsView(TransactionsSide side) {
                                             int(order.value(QStringLiteral("id")).toInteger())));
             };
         }
+        // Everyone who sees an order may keep its record.
+        data.onExport = [alive](const QJsonObject& order) {
+            if (alive)
+                alive->_startQuietly(alive->_exportOrderEvidence(order));
+        };
         if (!isStaffUser(_user)) {
             data.onReport = [alive](const QJsonObject& order) {
                 if (alive)

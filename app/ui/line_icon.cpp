@@ -131,6 +131,88 @@ QPainterPath iconPath(LineIcon icon) {
     case LineIcon::Gear:
         p = gearOutline();
         break;
+    case LineIcon::Lock:
+        p.addRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.moveTo(8, 10.5);
+        p.lineTo(8, 7.5);
+        p.cubicTo(8, 2.5, 16, 2.5, 16, 7.5);
+        p.lineTo(16, 10.5);
+        p.moveTo(12, 14.5);
+        p.lineTo(12, 16.5);
+        break;
+    case LineIcon::Devices:
+        p.addRoundedRect(QRectF(2.5, 4.5, 14, 10), 1.5, 1.5);
+        p.moveTo(6, 18.5);
+        p.lineTo(13, 18.5);
+        p.addRoundedRect(QRectF(15.5, 9, 6, 11.5), 1.5, 1.5);
+        break;
+    case LineIcon::Block:
+        p.addEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.moveTo(6, 6);
+        p.lineTo(18, 18);
+        break;
+    case LineIcon::PersonOff:
+        p.addEllipse(QPointF(12, 8), 4, 4);
+        p.moveTo(4.5, 20.5);
+        p.cubicTo(4.5, 16, 8, 13.8, 12, 13.8);
+        p.cubicTo(16, 13.8, 19.5, 16, 19.5, 20.5);
+        p.moveTo(3.5, 3.5);
+        p.lineTo(20.5, 20.5);
+        break;
+    case LineIcon::PersonRemove:
+        p.addEllipse(QPointF(10, 8), 4, 4);
+        p.moveTo(2.5, 20.5);
+        p.cubicTo(2.5, 16, 6, 13.8, 10, 13.8);
+        p.cubicTo(14, 13.8, 17.5, 16, 17.5, 20.5);
+        p.moveTo(16, 9);
+        p.lineTo(22, 9);
+        break;
+    case LineIcon::Update:
+        p.moveTo(19.5, 12);
+        p.arcTo(QRectF(4.5, 4.5, 15, 15), 0, 300);
+        p.moveTo(19.5, 6.5);
+        p.lineTo(19.5, 11);
+        p.lineTo(15, 11);
+        p.moveTo(12, 8.5);
+        p.lineTo(12, 15.5);
+        p.moveTo(9, 12.5);
+        p.lineTo(12, 15.5);
+        p.lineTo(15, 12.5);
+        break;
+    case LineIcon::Chevron:
+        p.moveTo(9, 5.5);
+        p.lineTo(15.5, 12);
+        p.lineTo(9, 18.5);
+        break;
+    case LineIcon::SupportAgent:
+        p.moveTo(5, 13);
+        p.cubicTo(5, 2.5, 19, 2.5, 19, 13);
+        p.addRoundedRect(QRectF(3.5, 12, 3.5, 5.5), 1.2, 1.2);
+        p.addRoundedRect(QRectF(17, 12, 3.5, 5.5), 1.2, 1.2);
+        p.moveTo(19, 17.5);
+        p.quadTo(19, 20.5, 13.5, 20.5);
+        p.addEllipse(QPointF(12, 12), 3, 3);
+        break;
+    case LineIcon::Shield:
+        p.moveTo(12, 3);
+        p.lineTo(19.5, 6);
+        p.lineTo(19.5, 11.5);
+        p.cubicTo(19.5, 16, 16, 19.5, 12, 21);
+        p.cubicTo(8, 19.5, 4.5, 16, 4.5, 11.5);
+        p.lineTo(4.5, 6);
+        p.closeSubpath();
+        p.moveTo(8.5, 12);
+        p.lineTo(11, 14.5);
+        p.lineTo(15.5, 9.5);
+        break;
+    case LineIcon::Report:
+        p.moveTo(5.5, 21);
+        p.lineTo(5.5, 3.5);
+        p.lineTo(18.5, 3.5);
+        p.lineTo(16, 8);
+        p.lineTo(18.5, 12.5);
+        p.lineTo(5.5, 12.5);
+        break;
     }
     return p;
 }

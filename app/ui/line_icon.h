@@ -20,7 +20,17 @@ enum class LineIcon {
     Login,
     Logout,
     LocationPin,
-    Gear
+    Gear,
+    Lock,
+    Devices,
+    Block,
+    PersonOff,
+    PersonRemove,
+    Update,
+    Chevron,
+    SupportAgent,
+    Shield,
+    Report
 };
 
 // Strokes the icon into the rectangle (drawn in a 24 × 24 design space).

@@ -6,6 +6,8 @@
 #include "schema.h"
 #include "server_context.h"
 
+#include <QFile>
+
 namespace yvn::dev {
 
 void registerAppInfoRoutes(Router& router, ServerContext& context) {
@@ -55,6 +57,19 @@ void registerAppInfoRoutes(Router& router, ServerContext& context) {
                    answer.insert(QStringLiteral("available"), build < release.buildNumber);
                    answer.insert(QStringLiteral("latest"), latest);
                    return Reply(answer);
+               });
+
+    // The published installer itself, when the server was given one to hand out.
+    router.get(QStringLiteral("/app/download"), RouteOptions::open(),
+               [&context](const ApiRequest&) {
+                   const QString path = context.config.appRelease.downloadFile;
+                   QFile file(path);
+                   if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+                       refuse::notFound(QStringLiteral("安装包暂不可下载。"));
+                   Reply reply;
+                   reply.raw = file.readAll();
+                   reply.contentType = "application/octet-stream";
+                   return reply;
                });
 }
 

@@ -30,5 +30,7 @@ void registerProviderSettingsRoutes(Router& router, ServerContext& context);
 // With --approve-all, stands in for the operator: approves what waits for review.
 void approvePendingReviews(const ServerContext& context);
 void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
+// sessions, blocks, privacy requests, reports and appeals, deactivation
+void registerAccountManagementRoutes(Router& router, ServerContext& context);
 
 } // namespace yvn::dev

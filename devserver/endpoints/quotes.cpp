@@ -165,6 +165,15 @@ Reply listQuotes(const ServerContext& context, const ApiRequest& request) {
         where += QStringLiteral(" AND q.conversation_id = ?");
         binds << conversation;
     }
+    // One quote by its id, e.g. the quote an order was placed from; still only the caller's own.
+    if (request.hasQuery(QStringLiteral("quote_id"))) {
+        bool ok = false;
+        const qint64 quote = request.queryValue(QStringLiteral("quote_id")).toLongLong(&ok);
+        if (!ok || quote <= 0)
+            refuse::notFound(QStringLiteral("报价不存在。"));
+        where += QStringLiteral(" AND q.id = ?");
+        binds << quote;
+    }
     const QString from =
         QStringLiteral(" FROM quotes q JOIN conversations c ON c.id = q.conversation_id WHERE ") +
         where;

@@ -231,6 +231,22 @@ private slots:
         QCOMPARE(api().get(QStringLiteral("/quotes"), m_staff).object().value("total").toInt(), 0);
     }
 
+    void oneQuoteIsFoundByItsIdOnlyByItsParties() {
+        const QJsonObject quote = newQuote(QStringLiteral("880.00"));
+        const QString path =
+            QStringLiteral("/quotes?quote_id=%1").arg(quote.value("id").toInteger());
+        for (const QString& token : {m_customer, m_owner}) {
+            const QJsonObject page = api().get(path, token).object();
+            QCOMPARE(page.value("total").toInt(), 1);
+            QCOMPARE(page.value("items")[0]["id"].toInteger(), quote.value("id").toInteger());
+            QCOMPARE(page.value("items")[0]["amount"].toString(), QStringLiteral("880.00"));
+            QCOMPARE(page.value("items")[0]["events"].toArray().size(), 1);
+        }
+        for (const QString& token : {m_other, m_otherOwner, m_staff})
+            QCOMPARE(api().get(path, token).object().value("total").toInt(), 0);
+        QCOMPARE(api().get(QStringLiteral("/quotes?quote_id=abc"), m_customer).status, 404);
+    }
+
     void revisionsNeedTheCurrentRevisionAndVoidConfirmations() {
         const QJsonObject quote = newQuote();
         const qint64 id = quote.value("id").toInteger();

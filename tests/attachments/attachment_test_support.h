@@ -1,8 +1,8 @@
 #pragma once
 
 #include "../chat/chat_test_support.h"
-#include "platform/file_dialogs.h"
 #include "platform/platform.h"
+#include "scripted_file_dialogs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,31 +11,6 @@
 #include <QtEndian>
 
 namespace yvn::test {
-
-// The file dialogs a user would answer: an open dialog that picks `openAnswer`, and a save
-// dialog that accepts the proposed name inside `saveFolder` (or is cancelled).
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList filters) override {
-        openTitles << title;
-        openFilters << filters;
-        co_return openAnswer;
-    }
-    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggested) override {
-        Q_UNUSED(title);
-        proposedNames << suggested;
-        if (cancelSave)
-            co_return std::nullopt;
-        co_return saveFolder + QLatin1Char('/') + suggested;
-    }
-
-    std::optional<QString> openAnswer;
-    QString saveFolder;
-    bool cancelSave = false;
-    QStringList openTitles;
-    QList<QStringList> openFilters;
-    QStringList proposedNames;
-};
 
 inline QByteArray pngBytes(int width = 40, int height = 30) {
     QImage image(width, height, QImage::Format_RGB32);

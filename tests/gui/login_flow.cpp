@@ -114,6 +114,13 @@ private slots:
                 mine = button;
         QVERIFY(mine);
         QVERIFY(click(mine));
+        // The user card sits in the settings module of the personal page.
+        QAbstractButton* settings = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (settings = app->findChild<QAbstractButton*>("moduleMenuEntry_1")) &&
+                settings->isVisible(),
+            15000);
+        QVERIFY(click(settings));
         QAbstractButton* logout = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((logout = app->findChild<QAbstractButton*>("logoutButton")) &&
                                      logout->isVisible(),

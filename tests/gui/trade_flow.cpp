@@ -4,6 +4,9 @@
 // accepts the delivery. Each side sees the other's steps through the poll.
 #include "dev_server.h"
 #include "gui_driver.h"
+#include "pdf_text.h"
+#include "platform/platform.h"
+#include "scripted_file_dialogs.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -298,6 +302,26 @@ private slots:
                                   QStringLiteral("completed"), 15000);
         QCOMPARE(card->findChild<QLabel*>("orderStatusLabel")->text(), QStringLiteral("已完成"));
         QCOMPARE(ordersOfQuote(server.port(), *buyer._token, quoteId), 1);
+
+        // The customer keeps the record of the finished order as a PDF.
+        auto dialogs = std::make_shared<ScriptedFileDialogs>();
+        Platform::instance().fileDialogs = dialogs;
+        QTemporaryDir evidence;
+        dialogs->saveFolder = evidence.path();
+        const QString orderNo = buyerCard->order().value("order_no").toString();
+        QVERIFY(!orderNo.isEmpty());
+        QVERIFY(click(buyerCard->findChild<QPushButton*>("orderExportButton")));
+        const QString pdfPath = evidence.filePath(QStringLiteral("订单") + orderNo + ".pdf");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdfPath), 10000);
+        QCOMPARE(dialogs->proposedNames, QStringList{QStringLiteral("订单") + orderNo + ".pdf"});
+        QFile pdf(pdfPath);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5).startsWith("%PDF-"));
+        const QString text = pdfText(pdfPath);
+        for (const QString& expected :
+             {orderNo, QStringLiteral("账务资料已交付"), QStringLiteral("验收通过"),
+              QStringLiteral("机构确认"), QStringLiteral("客户确认"), QStringLiteral("已完成")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" 不在凭证中")));
     }
 };
 

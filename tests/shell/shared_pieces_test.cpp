@@ -1,6 +1,7 @@
 #include "backend/request_errors.h"
 #include "gui_driver.h"
 #include "hall/article_page.h"
+#include "profile/account_modules.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
@@ -359,6 +360,8 @@ private slots:
             s._token = QStringLiteral("tok-1");
             s._user = QJsonObject{{"display_name", markup}, {"username", "alice"}};
             holder.reset(s._profilePage());
+            // The user card sits in the settings module of the personal page.
+            holder->findChild<AccountModules*>()->select(1);
             label = holder->findChild<QLabel*>("accountName");
         }
         QVERIFY(label);

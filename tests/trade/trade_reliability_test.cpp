@@ -9,8 +9,11 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace yvn;
@@ -20,9 +23,26 @@ namespace {
 
 constexpr int kQuotes = 40;
 constexpr int kTriesPerQuote = 25; // the last try of each quote gets through
-// Each start costs the server check and the legal documents (two calls of ~0.1 s each with
-// the request layer's client per call), so not every try starts afresh.
-constexpr int kRestartEvery = 10;
+
+// Runs the event loop until `done` holds or the time is up. QTest::qWaitFor sleeps 10 ms after
+// every round of pending events, and a call through the proxy takes a dozen rounds (accept,
+// the proxy's own connect, forwarding both ways, the HTTP thread's hand-overs), which made a
+// loopback call cost ~0.1 s. An event loop wakes on each event instead.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(1);
+    loop.exec();
+    return done();
+}
 
 QCoro::Task<> placeInto(HomePageState* state, QJsonObject quote, std::optional<bool>* ordered) {
     *ordered = co_await state->_placeOrder(quote);
@@ -83,12 +103,11 @@ private slots:
             for (int attempt = 0; attempt < kTriesPerQuote; ++attempt) {
                 const bool last = attempt == kTriesPerQuote - 1;
                 proxy.setFault(last ? FaultProxy::Fault::None : faults[(attempt + tries) % 3]);
-                // A new start of the program before every tenth try, nothing kept but what it
-                // stored; the tries between retry in the same run.
-                if (!state || tries % kRestartEvery == 0) {
+                // A new start of the program before every try, nothing kept but what it stored.
+                {
                     state.reset();
                     state = std::make_unique<HomePageState>();
-                    QVERIFY(QTest::qWaitFor([&] { return !state->_booting; }, 10000));
+                    QVERIFY(waitUntil([&] { return !state->_booting; }, 10000));
                     state->_pollTimer->stop();
                     state->_token = customer;
                     state->_user = customerUser;
@@ -96,12 +115,12 @@ private slots:
                 }
                 std::optional<bool> ordered;
                 placeInto(state.get(), quote, &ordered);
-                QVERIFY(QTest::qWaitFor([&] { return ordered.has_value(); }, 10000));
+                QVERIFY(waitUntil([&] { return ordered.has_value(); }, 10000));
                 QCOMPARE(*ordered, last);
                 if (last) {
                     // The client shows the order it placed.
                     const qint64 quoteId = quote.value("id").toInteger();
-                    QVERIFY(QTest::qWaitFor(
+                    QVERIFY(waitUntil(
                         [&] {
                             for (const QJsonObject& order : state->_orders)
                                 if (order.value("quote_id").toInteger() == quoteId)
@@ -115,7 +134,7 @@ private slots:
         }
         QCOMPARE(tries, 1000);
         QVERIFY(proxy.faultsApplied() >= kQuotes * (kTriesPerQuote - 1));
-        QCOMPARE(restarts, 1000 / kRestartEvery);
+        QCOMPARE(restarts, tries);
         qInfo("%d tries, %d restarts in %lld ms", tries, restarts, timer.elapsed());
 
         QHash<qint64, int> ordersPerQuote;
