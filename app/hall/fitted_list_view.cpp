@@ -30,29 +30,65 @@ FittedListView::FittedListView(QWidget* parent) : QListView(parent) {
 
 void FittedListView::setModel(QAbstractItemModel* model) {
     QListView::setModel(model);
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
-        connect(model, signal, this, [this] { refit(); });
-    }
-    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
-        // A row that now shows more or less takes its new height.
-        if (m_varying) {
-            scheduleDelayedItemsLayout();
-            refit();
-        }
-    });
+    // Added or removed rows change the sum by their own heights only, so that a page added
+    // to a long list costs what the page costs.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (m_varying && !parent.isValid() && m_measuredWidth == viewport()->width() &&
+                    first <= m_heights.size()) {
+                    m_heights.insert(first, last - first + 1, 0);
+                    measureRows(first, last);
+                    applyHeight(int(m_heightsSum));
+                    return;
+                }
+                m_measuredWidth = -1;
+                refit();
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (m_varying && !parent.isValid() && m_measuredWidth >= 0 &&
+                    last < m_heights.size()) {
+                    for (int row = first; row <= last; ++row)
+                        m_heightsSum -= m_heights[row];
+                    m_heights.remove(first, last - first + 1);
+                    applyHeight(int(m_heightsSum));
+                    return;
+                }
+                m_measuredWidth = -1;
+                refit();
+            });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                // A row that now shows more or less takes its new height.
+                if (!m_varying)
+                    return;
+                scheduleDelayedItemsLayout();
+                if (m_measuredWidth >= 0 && topLeft.isValid() && bottomRight.isValid() &&
+                    bottomRight.row() < m_heights.size()) {
+                    measureRows(topLeft.row(), bottomRight.row());
+                    applyHeight(int(m_heightsSum));
+                    return;
+                }
+                m_measuredWidth = -1;
+                refit();
+            });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         m_rowHeight = 0;
+        m_measuredWidth = -1;
         refit();
     });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
         m_rowHeight = 0;
+        m_measuredWidth = -1;
         refit();
     });
+    m_measuredWidth = -1;
     refit();
 }
 
 void FittedListView::setVaryingRowHeights(bool varying) {
     m_varying = varying;
+    m_measuredWidth = -1;
     setUniformItemSizes(!varying);
     setResizeMode(varying ? QListView::Adjust : QListView::Fixed);
     refit();
@@ -66,6 +102,12 @@ void FittedListView::focusInEvent(QFocusEvent* event) {
     QListView::focusInEvent(event);
 }
 
+void FittedListView::showEvent(QShowEvent* event) {
+    QListView::showEvent(event);
+    if (m_varying && m_measuredWidth != viewport()->width())
+        refit();
+}
+
 void FittedListView::resizeEvent(QResizeEvent* event) {
     QListView::resizeEvent(event);
     if (m_varying && event->oldSize().width() != width()) {
@@ -75,16 +117,50 @@ void FittedListView::resizeEvent(QResizeEvent* event) {
 }
 
 void FittedListView::refit() {
-    const int rows = model() ? model()->rowCount() : 0;
-    int height = 2 * frameWidth();
     if (m_varying) {
-        for (int row = 0; row < rows; ++row)
-            height += sizeHintForRow(row) + 2 * spacing();
-    } else {
-        if (rows > 0 && m_rowHeight <= 0)
-            m_rowHeight = sizeHintForRow(0) + 2 * spacing();
-        height += rows * m_rowHeight;
+        // Rows measured at this width keep their heights; another width measures them all.
+        if (m_measuredWidth != viewport()->width()) {
+            // A hidden list has no width of its own yet; it is measured once it shows.
+            if (!isVisible()) {
+                m_measuredWidth = -1;
+                return;
+            }
+            measureAll();
+        }
+        applyHeight(int(m_heightsSum));
+        return;
     }
+    const int rows = model() ? model()->rowCount() : 0;
+    if (rows > 0 && m_rowHeight <= 0)
+        m_rowHeight = sizeHintForRow(0) + 2 * spacing();
+    applyHeight(rows * m_rowHeight);
+}
+
+void FittedListView::measureAll() {
+    const int rows = model() ? model()->rowCount() : 0;
+    m_heights.fill(0, rows);
+    m_heightsSum = 0;
+    m_measuredWidth = viewport()->width();
+    if (rows > 0)
+        measureRows(0, rows - 1);
+}
+
+void FittedListView::measureRows(int first, int last) {
+    // One set of options for all the rows (the view would build it again for each).
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
+        const QAbstractItemDelegate* delegate = itemDelegateForIndex(index);
+        const int height =
+            (delegate ? delegate->sizeHint(option, index).height() : 0) + 2 * spacing();
+        m_heightsSum += height - m_heights[row];
+        m_heights[row] = height;
+    }
+}
+
+void FittedListView::applyHeight(int rowsHeight) {
+    const int height = rowsHeight + 2 * frameWidth();
     if (maximumHeight() != height)
         setFixedHeight(height);
 }

@@ -17,8 +17,8 @@ public:
     void setModel(QAbstractItemModel* model) override;
     // Re-reads the row height from the delegate (after a change of the row layout).
     void refit();
-    // Rows whose height depends on what they show (and on the width): each is measured,
-    // and a change of width lays them out again.
+    // Rows whose height depends on what they show (and on the width): each row is measured
+    // once as it comes and again only when it changes or the width does.
     void setVaryingRowHeights(bool varying);
 
 signals:
@@ -28,11 +28,20 @@ signals:
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    void measureRows(int first, int last);
+    void measureAll();
+    void applyHeight(int rowsHeight);
+
     int m_rowHeight = 0;
     bool m_varying = false;
+    // With varying rows: each row's height at m_measuredWidth, and their sum.
+    QList<int> m_heights;
+    qint64 m_heightsSum = 0;
+    int m_measuredWidth = -1;
     QPersistentModelIndex m_justClicked;
 };
 

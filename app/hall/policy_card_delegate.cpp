@@ -28,14 +28,19 @@ void PolicyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize PolicyCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    const auto card = index.data(PolicyListModel::CardRole).value<PolicyCardData>();
+    // Asked for every row on each layout of the list: read the policy model's own rows
+    // without a copy where it is that model.
+    const auto* policies = qobject_cast<const PolicyListModel*>(index.model());
+    const PolicyCardData card = policies && index.isValid() && index.row() < policies->rowCount()
+                                    ? policies->card(index.row())
+                                    : index.data(PolicyListModel::CardRole).value<PolicyCardData>();
     // A row is as wide as the list; the option does not always say how wide that is.
     int width = option.rect.width();
     if (const auto* view = qobject_cast<const QAbstractItemView*>(parent()); view && width <= 0)
         width = view->viewport()->width();
     if (width <= 0)
         width = 400;
-    return QSize(width, policyCardHeight(card, width));
+    return QSize(width, m_heights.height(card, width));
 }
 
 } // namespace yvn

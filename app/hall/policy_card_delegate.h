@@ -2,6 +2,8 @@
 
 #include "app_export.h"
 
+#include "hall/policy_card_painter.h"
+
 #include <QStyledItemDelegate>
 
 namespace yvn {
@@ -14,6 +16,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    mutable PolicyCardHeights m_heights;
 };
 
 } // namespace yvn

@@ -69,6 +69,58 @@ int policyCardHeight(const PolicyCardData& card, int width) {
     return height + 1; // the bottom rule
 }
 
+PolicyCardHeights::PolicyCardHeights()
+    : m_titleMetrics(titleFont()), m_lineSpacing(QFontMetrics(titleFont()).lineSpacing()),
+      m_tagRow(kTagGap + tagHeight()), m_footer(kTagGap + QFontMetrics(smallFont()).lineSpacing()) {
+}
+
+int PolicyCardHeights::height(const PolicyCardData& card, int width) {
+    int height = 2 * kPadding + titleLines(card.title, titleWidth(card, width)) * m_lineSpacing;
+    if (!card.guest) {
+        if (hasTags(card))
+            height += m_tagRow;
+        height += m_footer;
+    }
+    return height + 1;
+}
+
+int PolicyCardHeights::titleLines(const QString& title, qreal width) {
+    if (title.isEmpty() || width <= 0)
+        return 1;
+    if (m_lines.size() > 4 && !m_lines.contains(int(width)))
+        m_lines.clear(); // widths the list no longer has
+    auto& atWidth = m_lines[int(width)];
+    if (const auto found = atWidth.constFind(title); found != atWidth.cend())
+        return *found;
+    const int lines = plainlyFits(title, width)
+                          ? 1
+                          : qMax<int>(1, int(elidedLines(title, titleFont(), width, 2).size()));
+    atWidth.insert(title, quint8(lines));
+    return lines;
+}
+
+bool PolicyCardHeights::plainlyFits(const QString& title, qreal width) {
+    // The sum of the characters' own advances, for scripts whose shaping leaves them as they
+    // are; kerning and ligatures move it by a little, hence the margin. Anything else (line
+    // breaks, marks, surrogates, joined scripts) is laid out for real.
+    qreal sum = 0;
+    for (const QChar ch : title) {
+        if (ch.isSurrogate() || !ch.isPrint() || ch.isMark())
+            return false;
+        const QChar::Script script = ch.script();
+        if (script != QChar::Script_Common && script != QChar::Script_Latin &&
+            script != QChar::Script_Han)
+            return false;
+        auto found = m_advances.constFind(ch.unicode());
+        if (found == m_advances.cend())
+            found = m_advances.insert(ch.unicode(), m_titleMetrics.horizontalAdvance(ch));
+        sum += *found;
+        if (sum * 1.05 + 4 > width)
+            return false;
+    }
+    return true;
+}
+
 void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData& card,
                      bool hovered) {
     painter.save();

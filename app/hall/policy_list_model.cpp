@@ -15,13 +15,22 @@ void PolicyListModel::sync(const QList<QJsonObject>& items, bool guest) {
         beginResetModel();
         m_items = items;
         m_guest = guest;
+        m_cards.clear();
+        appendCards(0);
         endResetModel();
         return;
     }
     const int first = static_cast<int>(m_items.size());
     beginInsertRows({}, first, static_cast<int>(items.size()) - 1);
     m_items = items;
+    appendCards(first);
     endInsertRows();
+}
+
+void PolicyListModel::appendCards(int first) {
+    m_cards.reserve(m_items.size());
+    for (qsizetype row = first; row < m_items.size(); ++row)
+        m_cards.append(PolicyCardData::from(m_items[row], m_guest));
 }
 
 int PolicyListModel::rowCount(const QModelIndex& parent) const {
@@ -37,7 +46,7 @@ QVariant PolicyListModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         return item.value(QStringLiteral("title")).toString();
     case CardRole:
-        return QVariant::fromValue(PolicyCardData::from(item, m_guest));
+        return QVariant::fromValue(m_cards[index.row()]);
     default:
         return {};
     }

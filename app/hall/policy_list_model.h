@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "hall/policy_card_painter.h"
 
 #include <QAbstractListModel>
 #include <QJsonObject>
@@ -20,10 +21,15 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     const QJsonObject& item(int row) const { return m_items.at(row); }
+    const PolicyCardData& card(int row) const { return m_cards.at(row); }
     bool guest() const { return m_guest; }
 
 private:
+    void appendCards(int first);
+
     QList<QJsonObject> m_items;
+    // What each row shows, read from its record once: the list asks for it on every layout.
+    QList<PolicyCardData> m_cards;
     bool m_guest = true;
 };
 

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -409,6 +410,98 @@ private slots:
             longestBlank = qMax(longestBlank, blank);
         }
         QVERIFY2(longestBlank <= 24, qPrintable(QString::number(longestBlank)));
+    }
+
+    // The list's remembered heights agree with a card measured on its own, whatever the
+    // title: the quick path for titles that plainly fit must never disagree with the layout.
+    void listHeightsAgreeWithTheCard() {
+        const QStringList titles{
+            QString(),
+            QStringLiteral("专利转化奖励"),
+            QStringLiteral("关于做好二〇二四年度高新技术企业认定申报与研发费用加计扣除政策辅导"
+                           "工作的通知全文"),
+            QStringLiteral("Notice on the 2024 high-tech enterprise recognition programme"),
+            QStringLiteral("https://www.example.gov.cn/a/very/long/unbroken/address/for/policy"),
+            QStringLiteral("第一行\n第二行"),
+            QStringLiteral("بيان بشأن برنامج الاعتراف بالمؤسسات"),
+            QStringLiteral("补贴政策 \U0001F4B0 申报"),
+        };
+        PolicyCardHeights heights;
+        for (const int width : {120, 260, 420, 640, 900}) {
+            for (const bool guest : {true, false}) {
+                for (const QString& title : titles) {
+                    const PolicyCardData card{title,
+                                              QStringLiteral("科技"),
+                                              QString(),
+                                              QStringLiteral("市科技局"),
+                                              QStringLiteral("2024-05-01"),
+                                              guest};
+                    // Twice: the second answer comes from what was remembered.
+                    for (int round = 0; round < 2; ++round)
+                        QVERIFY2(heights.height(card, width) == policyCardHeight(card, width),
+                                 qPrintable(QStringLiteral("%1 at %2").arg(title).arg(width)));
+                }
+            }
+        }
+    }
+
+    // The policy list stays exactly as tall as its rows: after the first page, after a page
+    // added at its end, and after a change of width re-wraps the long titles.
+    void policyListIsAsTallAsItsRows() {
+        const auto page = [](int count, int firstId) {
+            QJsonArray items;
+            for (int i = 0; i < count; ++i) {
+                const int id = firstId + i;
+                QJsonObject item{{"id", id}, {"published_at", "2024-05-01T08:00:00"}};
+                item["title"] = id % 3 == 0 ? QStringLiteral("关于做好二〇二四年度高新技术企业认定"
+                                                             "申报与研发费用加计扣除政策辅导工作的"
+                                                             "通知%1")
+                                                  .arg(id)
+                                            : QStringLiteral("政策%1").arg(id);
+                if (id % 2 == 0)
+                    item["category"] = QStringLiteral("通知公告");
+                items.append(item);
+            }
+            return items;
+        };
+        StateFixture f;
+        f.backend.on("GET", "/api/content", [&page](const RecordedRequest& request) {
+            return Reply::json(request.query.contains("offset=0") ? page(50, 1) : page(7, 51));
+        });
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        PoliciesView view(*f.state);
+        view.resize(900, 800);
+        view.show();
+        auto* list = view.findChild<FittedListView*>("policyList");
+        const auto rowsHeight = [list] {
+            int sum = 0;
+            QSet<int> heights;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const auto card = list->model()
+                                      ->index(row, 0)
+                                      .data(PolicyListModel::CardRole)
+                                      .value<PolicyCardData>();
+                const int height = policyCardHeight(card, list->viewport()->width());
+                heights.insert(height);
+                sum += height;
+            }
+            return heights.size() > 1 ? sum : -1; // the rows must really differ
+        };
+        auto load = start(f.state->_loadContent());
+        QTRY_VERIFY(load->done);
+        QTRY_COMPARE(list->model()->rowCount(), 50);
+        QTRY_COMPARE(list->height(), rowsHeight());
+
+        QVERIFY(click(view.findChild<QPushButton*>("policiesMoreButton")));
+        QTRY_COMPARE(list->model()->rowCount(), 57);
+        QTRY_COMPARE(list->height(), rowsHeight());
+
+        const int wide = list->height();
+        view.resize(420, 800);
+        QTRY_VERIFY(list->viewport()->width() < 420);
+        QTRY_COMPARE(list->height(), rowsHeight());
+        QVERIFY(list->height() > wide); // the long titles now take two lines
     }
 
     void sourceLink_data() {
