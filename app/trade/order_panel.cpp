@@ -4,6 +4,7 @@
 #include "trade/trade_look.h"
 #include "ui/list_failure_card.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDate>
 #include <QGridLayout>
@@ -12,7 +13,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -171,8 +172,29 @@ QList<QJsonObject> OrderPanel::filtered() const {
     return ordersNewestFirst(m_data.orders);
 }
 
+void OrderPanel::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    if (m_scroller)
+        return;
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) {
+            m_scroller = area;
+            break;
+        }
+    }
+    if (!m_scroller)
+        return;
+    QScrollBar* bar = m_scroller->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &OrderPanel::growIfNearEnd);
+    connect(bar, &QScrollBar::rangeChanged, this, &OrderPanel::growIfNearEnd);
+    // The range need not change when the first cards leave room below them.
+    QTimer::singleShot(0, this, &OrderPanel::growIfNearEnd);
+}
+
 void OrderPanel::update(const std::function<void(OrderPanelChoice&)>& change, bool delayed) {
     change(m_choice);
+    // Another choice is another list: it starts again from its first cards.
+    m_limit = kBatch;
     refresh();
     m_debounce->stop();
     if (delayed)
@@ -188,15 +210,14 @@ void OrderPanel::load() {
 
 void OrderPanel::refresh() {
     m_refresh->setEnabled(!m_data.loading);
+    // One pass over the loaded orders for the statuses the server did not count.
+    QHash<QString, int> loadedCounts;
+    for (const QJsonObject& order : std::as_const(m_data.orders))
+        ++loadedCounts[order.value(QStringLiteral("status")).toString()];
     for (int i = 0; i < m_tiles.size(); ++i) {
         const QString status = orderStatuses()[i];
-        int count = 0;
-        if (m_data.stats.contains(status)) {
-            count = m_data.stats.value(status).toInt();
-        } else {
-            for (const QJsonObject& order : m_data.orders)
-                count += order.value(QStringLiteral("status")).toString() == status ? 1 : 0;
-        }
+        const int count = m_data.stats.contains(status) ? m_data.stats.value(status).toInt()
+                                                        : loadedCounts.value(status);
         const QString label = orderStatusLabel(status);
         const bool selected = m_choice.status == status && !m_choice.history;
         m_tiles[i]->setText(QString::number(count) + QLatin1Char('\n') + label);
@@ -222,6 +243,7 @@ void OrderPanel::refresh() {
     m_empty->setVisible(m_data.orders.isEmpty() && !m_data.loading && !m_data.error);
     m_more->setVisible(m_data.orders.size() < m_data.total);
     m_more->setEnabled(!m_data.loading);
+    m_sorted = filtered();
     reconcileCards();
 }
 
@@ -238,38 +260,61 @@ void OrderPanel::reconcileCards() {
     context.onExport = m_data.onExport;
     context.onChangeStatus = m_data.onChangeStatus;
 
-    QSet<qint64> kept;
+    QHash<qint64, OrderCard*> byId;
     QList<OrderCard*> order;
-    for (const QJsonObject& record : filtered()) {
+    for (const QJsonObject& record : std::as_const(m_sorted)) {
+        if (order.size() >= m_limit)
+            break;
         const qint64 id = record.value(QStringLiteral("id")).toInteger();
-        if (kept.contains(id))
+        if (byId.contains(id))
             continue;
-        kept.insert(id);
-        OrderCard* card = m_cardById.value(id);
-        if (!card) {
+        OrderCard* card = m_cardById.take(id);
+        if (!card)
             card = new OrderCard(this);
-            m_cardById.insert(id, card);
-        }
         card->setOrder(record, context);
         order.append(card);
+        byId.insert(id, card);
     }
-    for (auto it = m_cardById.begin(); it != m_cardById.end();) {
-        if (!kept.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_cardById.erase(it);
-        } else {
-            ++it;
-        }
+    // A refresh may come from a click inside a card that is going away.
+    for (OrderCard* gone : std::as_const(m_cardById)) {
+        m_cards->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
     }
+    // Showing a child of a visible widget lays its parents out again at once; with the
+    // panel's layout paused, the cards placed here cost one layout pass in all, not one pass
+    // over every card per card.
+    QLayout* outer = layout();
+    outer->setEnabled(false);
     for (int i = 0; i < order.size(); ++i) {
-        if (m_cards->indexOf(order[i]) != i) {
+        QLayoutItem* item = m_cards->itemAt(i);
+        if (!item || item->widget() != order[i]) {
             m_cards->removeWidget(order[i]);
             m_cards->insertWidget(i, order[i]);
         }
-        order[i]->show();
+        if (order[i]->isHidden())
+            order[i]->show();
     }
+    outer->setEnabled(true);
+    outer->activate();
     m_order = order;
+    m_cardById = byId;
+}
+
+void OrderPanel::growIfNearEnd() {
+    if (!m_scroller || !isVisible() || m_order.size() < m_limit ||
+        m_sorted.size() <= m_order.size())
+        return;
+    QWidget* viewport = m_scroller->viewport();
+    OrderCard* last = m_order.last();
+    if (!viewport->isAncestorOf(last))
+        return;
+    // Build the next cards while the last built one is less than a screen below the view.
+    const int bottom = last->mapTo(viewport, QPoint(0, last->height())).y();
+    if (bottom - viewport->height() > viewport->height())
+        return;
+    m_limit += kBatch;
+    reconcileCards();
 }
 
 } // namespace yvn

@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <functional>
 #include <optional>
 
+class QAbstractScrollArea;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -51,11 +53,15 @@ struct OrderPanelData {
 
 // "订单管理" / "我的订单": status tiles with counts, current or history orders, the period,
 // a debounced search, the summary line and one card per order. The controls are the panel's
-// own state, restored from the filters of the last load when it is created.
+// own state, restored from the filters of the last load when it is created. Cards are built
+// only for the first rows and more as the enclosing scroll area nears their end, so a long
+// list costs what the visible part costs; a card is reused by order id across refreshes.
 class YVN_APP_EXPORT OrderPanel : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kSearchDelayMs = 350;
+    // Cards built at first and added each time the user scrolls near the last built one.
+    static constexpr int kBatch = 12;
 
     explicit OrderPanel(OrderPanelData data, QWidget* parent = nullptr);
     ~OrderPanel() override;
@@ -64,7 +70,11 @@ public:
     const OrderPanelChoice& choice() const { return m_choice; }
     // The orders to show, newest first (a sorted copy; the given list stays as it is).
     QList<QJsonObject> filtered() const;
+    // The cards built so far, in the order shown.
     QList<OrderCard*> cards() const { return m_order; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Applies a change of the panel's choices, then loads at once or after the search delay.
@@ -72,6 +82,7 @@ private:
     void load();
     void refresh();
     void reconcileCards();
+    void growIfNearEnd();
 
     OrderPanelData m_data;
     OrderPanelChoice m_choice;
@@ -92,6 +103,9 @@ private:
     QPushButton* m_more;
     QHash<qint64, OrderCard*> m_cardById;
     QList<OrderCard*> m_order;
+    QList<QJsonObject> m_sorted;
+    int m_limit = kBatch;
+    QPointer<QAbstractScrollArea> m_scroller;
 };
 
 } // namespace yvn

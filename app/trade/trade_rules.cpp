@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <algorithm>
+#include <utility>
 
 namespace yvn {
 
@@ -174,14 +175,20 @@ OrderPanelChoice orderChoiceFrom(const OrderFilters& filters, const QDate& today
 }
 
 QList<QJsonObject> ordersNewestFirst(QList<QJsonObject> orders) {
-    const auto created = [](const QJsonObject& order) {
-        const QJsonValue value = order.value(QStringLiteral("created_at"));
-        return value.isString() ? value.toString() : value.toVariant().toString();
-    };
-    std::stable_sort(orders.begin(), orders.end(), [&](const QJsonObject& a, const QJsonObject& b) {
-        return created(a) > created(b);
-    });
-    return orders;
+    // Each order's time is read once, not on every comparison of a long list.
+    QList<std::pair<QString, qsizetype>> keys;
+    keys.reserve(orders.size());
+    for (qsizetype i = 0; i < orders.size(); ++i) {
+        const QJsonValue value = orders[i].value(QStringLiteral("created_at"));
+        keys.append({value.isString() ? value.toString() : value.toVariant().toString(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QJsonObject> sorted;
+    sorted.reserve(orders.size());
+    for (const auto& key : std::as_const(keys))
+        sorted.append(orders[key.second]);
+    return sorted;
 }
 
 } // namespace yvn

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace yvn;
@@ -159,6 +160,51 @@ private slots:
         QCOMPARE(f.state->_ordersError,
                  std::optional<QString>(QStringLiteral("订单加载失败，请检查网络后重试。")));
         QCOMPARE(f.state->_orders.size(), 22);
+    }
+
+    void aLongListBuildsCardsAsTheUserScrollsAndKeepsThemOnRefresh() {
+        TradeFixture f;
+        QVERIFY(f.startState());
+        HomePageState& s = *f.state;
+        s._pollTimer->stop();
+        constexpr int kOrders = 300;
+        for (int id = 1; id <= kOrders; ++id)
+            s._orders.append(orderRecord(id, "pending"));
+        s._ordersTotal = kOrders;
+
+        auto view = shownView(s, TransactionsSide::Customer);
+        OrderPanel* panel = view->orderPanel();
+        QTRY_VERIFY(!panel->cards().isEmpty());
+        const int first = int(panel->cards().size());
+        QVERIFY(first < kOrders);
+        QCOMPARE(panel->cards().first()->order(), panel->filtered().first());
+        OrderCard* top = panel->cards().first();
+        const qint64 topId = top->order().value("id").toInteger();
+
+        // Scrolling to the end brings further cards, in the list's order.
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTRY_VERIFY(panel->cards().size() > first);
+        const QList<QJsonObject> sorted = panel->filtered();
+        for (int i = 0; i < panel->cards().size(); ++i)
+            QCOMPARE(panel->cards()[i]->order(), sorted[i]);
+
+        // A change to one order updates its card in place; the other cards stay (the view is
+        // still at the end, so more may have been added meanwhile).
+        const int built = int(panel->cards().size());
+        OrderCard* second = panel->cards()[1];
+        s._update([&] {
+            for (QJsonObject& order : s._orders) {
+                if (order.value("id").toInteger() == topId)
+                    order["status"] = "cancelled";
+            }
+        });
+        QTRY_COMPARE(panel->cards().first()->findChild<QLabel*>("orderStatusLabel")->text(),
+                     QStringLiteral("已取消"));
+        QCOMPARE(panel->cards().first(), top);
+        QCOMPARE(panel->cards()[1], second);
+        QVERIFY(int(panel->cards().size()) >= built);
     }
 
     void eachSideSeesItsOwnButtons() {
