@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app_export.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
 
 namespace yvn {
+
+class HomePageState;
 
 // The account entries a workbench's settings module offers, handed in by the page that
 // composes it; an entry left empty shows no control.
@@ -20,5 +24,11 @@ struct AccountEntries {
     // Builds a settings row (icon, title, action), the shared row of the account pages.
     std::function<QWidget*(QWidget*, const QString&, std::function<void()>)> settingRow;
 };
+
+// The entries of the module "机构设置": records, security, deactivation and the update check.
+YVN_APP_EXPORT AccountEntries institutionAccountEntries(HomePageState& state);
+// The entries of a staff member's "我的设置": password, devices and blocks rows and
+// the update check.
+YVN_APP_EXPORT AccountEntries staffAccountEntries(HomePageState& state);
 
 } // namespace yvn

@@ -134,6 +134,39 @@ TransactionsView* openTransactions(YorvaneApp& app) {
     QAbstractButton* account = visibleChild<QAbstractButton>(&app, "navAccount");
     if (!account || !click(account))
         return nullptr;
+    // The institution's workbench opens on its services; its transactions are a module away.
+    TransactionsView* view = nullptr;
+    bool moduleClicked = false;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            if (!moduleClicked) {
+                for (auto* button : app.findChildren<QAbstractButton*>()) {
+                    if (button->isVisible() && button->text() == QStringLiteral("交易情况")) {
+                        moduleClicked = click(button);
+                        break;
+                    }
+                }
+            }
+            return (view = visibleChild<TransactionsView>(&app)) != nullptr;
+        },
+        10000);
+    return found ? view : nullptr;
+}
+
+// The home page's "看交易" shortcut, which opens the account page on its transactions.
+TransactionsView* openTradesFromHome(YorvaneApp& app) {
+    QAbstractButton* home = visibleChild<QAbstractButton>(&app, "navHome");
+    if (!home || !click(home))
+        return nullptr;
+    QAbstractButton* trades = nullptr;
+    if (!QTest::qWaitFor(
+            [&] {
+                return (trades = visibleChild<QAbstractButton>(&app, "homeTradesShortcut")) !=
+                       nullptr;
+            },
+            10000) ||
+        !click(trades))
+        return nullptr;
     TransactionsView* view = nullptr;
     const bool found = QTest::qWaitFor(
         [&] { return (view = visibleChild<TransactionsView>(&app)) != nullptr; }, 10000);
@@ -233,8 +266,8 @@ private slots:
             QStringLiteral("机构已确认"), 10000);
         QVERIFY(click(sheet->findChild<QPushButton*>("quotesSheetCloseButton")));
         QTRY_VERIFY(!shownDialog<QuotesSheetDialog>());
-        // Back to the workbench, where the orders are.
-        QVERIFY(openTransactions(*institution) == providerView);
+        // Back to the workbench, where the orders are: the same view, refreshed in place.
+        QVERIFY(openTradesFromHome(*institution) == providerView);
 
         // The customer finds it on "我的" and confirms too.
         TransactionsView* buyerView = openTransactions(*customer);

@@ -1,0 +1,87 @@
+// The account entries of the institution's and the staff member's settings modules: each
+// opens the same account operation as the customer's page, guarded against a closed page.
+#include "provider/account_entries.h"
+
+#include "backend/request_errors.h"
+#include "look/app_update.h"
+#include "ui/line_icon.h"
+#include "shell/home_page_state.h"
+
+namespace yvn {
+
+namespace {
+
+QCoro::Task<QJsonValue> fetchFromBackend(QPointer<HomePageState> state, QString path) {
+    if (!state)
+        throw PlainError(QStringLiteral("页面已关闭"));
+    const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
+    co_return co_await state->_request(path, options);
+}
+
+std::function<void()> startOperation(QPointer<HomePageState> alive,
+                                     QCoro::Task<> (HomePageState::*op)()) {
+    return [alive, op] {
+        if (alive)
+            alive->_start((alive.data()->*op)());
+    };
+}
+
+// The settings rows keep the icons the customer's page gives the same entries.
+LineIcon settingIcon(const QString& title) {
+    if (title == QStringLiteral("修改密码"))
+        return LineIcon::Lock;
+    if (title == QStringLiteral("登录设备"))
+        return LineIcon::Devices;
+    if (title == QStringLiteral("屏蔽名单"))
+        return LineIcon::Block;
+    return LineIcon::Gear;
+}
+
+std::function<QWidget*(QWidget*)> updateTileBuilder(QPointer<HomePageState> alive) {
+    return [alive](QWidget* parent) -> QWidget* {
+        return new AppUpdateTile(
+            [alive](QString path) { return fetchFromBackend(alive, std::move(path)); },
+            [alive] { return alive && alive->_apiRoot ? alive->_apiRoot->text() : QString(); },
+            [alive](const QString& text) {
+                if (alive)
+                    alive->_showNotice(text);
+            },
+            parent);
+    };
+}
+
+} // namespace
+
+AccountEntries institutionAccountEntries(HomePageState& state) {
+    QPointer<HomePageState> alive = state._alive();
+    AccountEntries entries;
+    entries.privacyRequests = startOperation(alive, &HomePageState::_privacyRequests);
+    entries.myReports = startOperation(alive, &HomePageState::_myReports);
+    entries.changePassword = startOperation(alive, &HomePageState::_changePassword);
+    entries.manageSessions = startOperation(alive, &HomePageState::_manageSessions);
+    entries.manageBlocks = startOperation(alive, &HomePageState::_manageBlocks);
+    entries.deactivate = startOperation(alive, &HomePageState::_deactivateMyAccount);
+    entries.updateTile = updateTileBuilder(alive);
+    return entries;
+}
+
+AccountEntries staffAccountEntries(HomePageState& state) {
+    QPointer<HomePageState> alive = state._alive();
+    AccountEntries entries;
+    entries.changePassword = startOperation(alive, &HomePageState::_changePassword);
+    entries.manageSessions = startOperation(alive, &HomePageState::_manageSessions);
+    // The chat menu lets a staff member block a user too; the list is the only way back.
+    entries.manageBlocks = startOperation(alive, &HomePageState::_manageBlocks);
+    entries.updateTile = updateTileBuilder(alive);
+    entries.settingRow = [alive](QWidget* parent, const QString& title,
+                                 std::function<void()> action) -> QWidget* {
+        if (!alive)
+            return new QWidget(parent);
+        QWidget* row = alive->_accountSetting(title, settingIcon(title), std::move(action));
+        row->setParent(parent);
+        return row;
+    };
+    return entries;
+}
+
+} // namespace yvn
