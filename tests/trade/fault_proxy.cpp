@@ -1,5 +1,7 @@
 #include "fault_proxy.h"
 
+#include <utility>
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -95,19 +97,19 @@ void FaultProxy::fromServer(Pair* pair) {
 }
 
 void FaultProxy::close(Pair* pair) {
-    // The server side is left to finish what it already received.
-    if (pair->client) {
-        pair->client->abort();
-        pair->client->deleteLater();
+    // The sockets are taken out of the pair first: disconnecting emits `disconnected` at
+    // once, which comes back here. The server side is left to finish what it received.
+    QTcpSocket* client = std::exchange(pair->client, nullptr);
+    QTcpSocket* server = std::exchange(pair->server, nullptr);
+    if (client) {
+        client->abort();
+        client->deleteLater();
     }
-    if (pair->server && !pair->matched) {
-        pair->server->disconnectFromHost();
-        pair->server->deleteLater();
-    } else if (pair->server) {
-        pair->server->deleteLater();
+    if (server) {
+        if (!pair->matched)
+            server->disconnectFromHost();
+        server->deleteLater();
     }
-    pair->client = nullptr;
-    pair->server = nullptr;
 }
 
 } // namespace yvn::test
