@@ -4,8 +4,8 @@
 
 #include "backend/request_errors.h"
 #include "look/app_update.h"
-#include "ui/line_icon.h"
 #include "shell/home_page_state.h"
+#include "ui/line_icon.h"
 
 namespace yvn {
 

@@ -102,7 +102,8 @@ private slots:
         app = launch();
         state = app->homePage()->state();
         QTRY_VERIFY_WITH_TIMEOUT(!state->_booting, 15000);
-        QCOMPARE(shownPage(*app), QStringLiteral("pageFrame"));
+        // The views follow the state on the next turn of the event loop.
+        QTRY_COMPARE(shownPage(*app), QStringLiteral("pageFrame"));
         QCOMPARE(state->_token, std::optional<QString>(token));
         QCOMPARE(state->_user->value("username").toString(), QStringLiteral("demo_customer"));
 

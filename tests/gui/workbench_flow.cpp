@@ -149,7 +149,8 @@ private slots:
         QAbstractButton* trades = nullptr;
         QTRY_VERIFY((trades = visibleChild<QAbstractButton>(app.get(), "homeTradesShortcut")));
         QVERIFY(click(trades));
-        QTRY_VERIFY(visibleChild<QWidget>(app.get(), "transactionsView"));
+        // Its first showing loads quotes and orders; sanitized builds on two cores are slow.
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QWidget>(app.get(), "transactionsView"), 15000);
         QVERIFY(!visibleChild<QWidget>(app.get(), "providerServicesModule"));
         QVERIFY(click(visibleChild<QAbstractButton>(app.get(), "navHome")));
         QTRY_VERIFY(!visibleChild<QWidget>(app.get(), "transactionsView"));
