@@ -17,6 +17,41 @@ QString textOf(const QJsonValue& value) {
 
 } // namespace
 
+bool isOwnMessage(const std::optional<QJsonObject>& user, const QJsonObject& message) {
+    if (!user)
+        return false;
+    const QJsonValue own = user->value(QStringLiteral("id"));
+    const QJsonValue sender = message.value(QStringLiteral("sender_id"));
+    return own.isDouble() && sender.isDouble() && own.toInteger() == sender.toInteger();
+}
+
+JsonList takeNewMessages(const JsonList& held, QSet<qint64>& heldIds, qint64& cursor,
+                         const JsonList& received, bool advancesCursor) {
+    const auto idOf = [](const QJsonObject& record) {
+        return record.value(QStringLiteral("id")).toInteger();
+    };
+    if (received.isEmpty())
+        return {};
+    if (heldIds.size() != held.size()) {
+        heldIds.clear();
+        for (const QJsonObject& message : held)
+            heldIds.insert(idOf(message));
+    }
+    JsonList fresh;
+    qint64 highest = cursor;
+    for (const QJsonObject& message : received) {
+        const qint64 id = idOf(message);
+        highest = qMax(highest, id);
+        if (heldIds.contains(id))
+            continue;
+        heldIds.insert(id);
+        fresh.append(message);
+    }
+    if (advancesCursor)
+        cursor = highest;
+    return fresh;
+}
+
 bool isStaffMember(const std::optional<QJsonObject>& user) {
     if (!user)
         return false;

@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -38,6 +39,17 @@ YVN_APP_EXPORT QStringList quickReplies(const std::optional<QJsonObject>& user);
 YVN_APP_EXPORT QStringList reportReasons();
 // "已发送", "已送达", "已读", or nothing for any other status.
 YVN_APP_EXPORT QString deliveryLabel(const QJsonValue& status);
+
+// Whether `message` was sent by `user` (both ids numbers and equal).
+YVN_APP_EXPORT bool isOwnMessage(const std::optional<QJsonObject>& user,
+                                 const QJsonObject& message);
+
+// The messages of `received` whose ids are not held yet, in their order; their ids join
+// `heldIds`, which is rebuilt from `held` first when its size no longer matches (another writer
+// replaced the list). A complete "everything after the cursor" answer (`advancesCursor`) moves
+// `cursor` to the highest id it holds, never back.
+YVN_APP_EXPORT JsonList takeNewMessages(const JsonList& held, QSet<qint64>& heldIds, qint64& cursor,
+                                        const JsonList& received, bool advancesCursor);
 
 YVN_APP_EXPORT QString conversationTitle(const QJsonObject& conversation,
                                          const QString& fallback = QString());

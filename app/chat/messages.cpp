@@ -16,33 +16,12 @@ qint64 idOf(const QJsonObject& record) {
 } // namespace
 
 bool HomePageState::_isOwnMessage(const QJsonObject& message) const {
-    if (!_user)
-        return false;
-    const QJsonValue own = _user->value(QStringLiteral("id"));
-    const QJsonValue sender = message.value(QStringLiteral("sender_id"));
-    return own.isDouble() && sender.isDouble() && own.toInteger() == sender.toInteger();
+    return isOwnMessage(_user, message);
 }
 
 void HomePageState::_appendMessages(const JsonList& received, bool advancesCursor) {
-    if (received.isEmpty())
-        return;
-    if (_messageIds.size() != _messages.size()) {
-        _messageIds.clear();
-        for (const QJsonObject& message : std::as_const(_messages))
-            _messageIds.insert(idOf(message));
-    }
-    JsonList fresh;
-    qint64 highest = _messagesCursor;
-    for (const QJsonObject& message : received) {
-        const qint64 id = idOf(message);
-        highest = qMax(highest, id);
-        if (_messageIds.contains(id))
-            continue;
-        _messageIds.insert(id);
-        fresh.append(message);
-    }
-    if (advancesCursor)
-        _messagesCursor = highest;
+    const JsonList fresh =
+        takeNewMessages(_messages, _messageIds, _messagesCursor, received, advancesCursor);
     if (fresh.isEmpty())
         return;
     _update([&] { _messages.append(fresh); });

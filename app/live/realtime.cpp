@@ -1,9 +1,9 @@
 // The realtime channel: one WebSocket per session that pushes new messages and unread changes.
 #include "backend/api_config.h"
+#include "live/realtime_frames.h"
 #include "shell/home_page_state.h"
 
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkRequest>
 #include <QWebSocket>
 #include <array>
@@ -13,17 +13,6 @@ namespace yvn {
 namespace {
 
 constexpr std::array<int, 5> kReconnectSeconds{2, 4, 8, 16, 30};
-
-JsonList messageList(const QJsonValue& value) {
-    JsonList list;
-    const QJsonArray array = value.toArray();
-    list.reserve(array.size());
-    for (const QJsonValue& entry : array) {
-        if (entry.isObject())
-            list.append(entry.toObject());
-    }
-    return list;
-}
 
 } // namespace
 
@@ -145,49 +134,27 @@ void HomePageState::_requestConversationSync(const QJsonObject& conversation) {
 }
 
 void HomePageState::_handleRealtime(const QString& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
-    const QJsonObject frame = document.object();
-    const QString type = frame.value(QStringLiteral("type")).toString();
-    const auto openId = [this]() -> std::optional<qint64> {
-        if (!_activeConversation)
-            return std::nullopt;
-        return _activeConversation->value(QStringLiteral("id")).toInteger();
-    };
+    std::optional<qint64> open;
+    if (_activeConversation)
+        open = _activeConversation->value(QStringLiteral("id")).toInteger();
+    const RealtimeFrameAction action = readRealtimeFrame(text, open);
 
-    if (type == QLatin1String("ready")) {
+    if (action.connected) {
         _update([&] { _connectionStatus = QStringLiteral("实时消息已连接"); });
         if (_activeConversation)
             _requestConversationSync(*_activeConversation);
-        _start(_loadConversations());
-    } else if (type == QLatin1String("message")) {
-        const QJsonValue value = frame.value(QStringLiteral("message"));
-        if (value.isObject()) {
-            const QJsonObject message = value.toObject();
-            if (!_isOwnMessage(message))
-                emit peerMessageArrived(message);
-            const std::optional<qint64> open = openId();
-            if (open && message.value(QStringLiteral("conversation_id")).toInteger(-1) == *open) {
-                const qsizetype before = _messages.size();
-                // A single push says nothing about what came before it: the sync that
-                // follows fetches everything after the cursor, lower ids included.
-                _appendMessages({message}, false);
-                if (_messages.size() != before)
-                    _requestConversationSync(*_activeConversation);
-            }
-        }
-        _start(_loadConversations());
-    } else if (type == QLatin1String("sync")) {
-        const std::optional<qint64> open = openId();
-        if (!open || frame.value(QStringLiteral("conversation_id")).toInteger(-1) != *open)
-            return;
-        _appendMessages(messageList(frame.value(QStringLiteral("messages"))), true);
-        _start(_loadConversations());
-    } else if (type == QLatin1String("unread")) {
-        _start(_loadConversations());
     }
+    if (action.pushed && !_isOwnMessage(*action.pushed))
+        emit peerMessageArrived(*action.pushed);
+    if (!action.forOpenConversation.isEmpty()) {
+        const qsizetype before = _messages.size();
+        _appendMessages(action.forOpenConversation, action.advancesCursor);
+        // A new pushed message may have passed others still on their way: catch up.
+        if (!action.advancesCursor && _messages.size() != before)
+            _requestConversationSync(*_activeConversation);
+    }
+    if (action.reloadConversations)
+        _start(_loadConversations());
 }
 
 } // namespace yvn
