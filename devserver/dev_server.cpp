@@ -117,23 +117,7 @@ bool DevServer::start(QString* error) {
     context.auth = m_auth.get();
     context.realtime = m_realtime.get();
     m_router = std::make_unique<Router>(context);
-    registerAppInfoRoutes(*m_router, context);
-    registerLegalRoutes(*m_router, context);
-    registerAccountRoutes(*m_router, context);
-    registerServiceRoutes(*m_router, context);
-    registerContentRoutes(*m_router, context);
-    registerLocationRoutes(*m_router, context);
-    registerReminderRoutes(*m_router, context);
-    registerQuoteRoutes(*m_router, context);
-    registerOrderRoutes(*m_router, context);
-    registerAssignmentRoutes(*m_router, context);
-    registerConversationRoutes(*m_router, context);
-    registerMessageRoutes(*m_router, context);
-    registerChatModerationRoutes(*m_router, context);
-    registerAttachmentRoutes(*m_router, context);
-    registerProviderSettingsRoutes(*m_router, context);
-    registerProviderStaffRoutes(*m_router, context);
-    registerAccountManagementRoutes(*m_router, context);
+    registerAllRoutes(*m_router, context);
 
     try {
         context.db.migrate();

@@ -1,6 +1,6 @@
 // The development backend's request handling without a socket: a fuzzed request line, headers
 // and body go through the same reading as a live request (path below "/api", form query) into
-// the router, with every route of the server registered over a fresh demo database.
+// the router, with every route of the server registered over the demo database.
 #include "auth.h"
 #include "database.h"
 #include "demo_data.h"
@@ -9,8 +9,10 @@
 #include "realtime_hub.h"
 #include "router.h"
 #include "server_context.h"
+#include "trade_demo_data.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -19,16 +21,53 @@ using namespace yvn::dev;
 
 namespace {
 
+// Inputs that change the database (a message sent, an account closed, a session ended) would
+// pile up and slowly change what later inputs meet; after this many inputs a changed database
+// is put back as it was after seeding, which also brings the fuzzer's sessions back.
+constexpr int kRestoreAfterInputs = 500;
+
 struct Backend {
     QTemporaryDir folder;
+    QString pristine;
     ServerContext context;
     std::unique_ptr<Auth> auth;
     std::unique_ptr<RealtimeHub> realtime;
     std::unique_ptr<Router> router;
-    QString token;
+    // "@CUSTOMER" (or "@TOKEN"), "@OWNER", "@STAFF" and "@ADMIN" in a header stand for a live
+    // session of that demo account, so that the routes behind a login and a role are reached.
+    QList<QPair<QByteArray, QByteArray>> tokens;
+    int inputsSinceRestore = 0;
 };
 
 Backend* backend = nullptr;
+
+void openDatabase() {
+    QString problem;
+    if (!backend->context.db.open(backend->context.config.databasePath, &problem))
+        qFatal("cannot open the database: %s", qPrintable(problem));
+    // A throwaway file: nothing needs to survive a power cut.
+    backend->context.db.run(QStringLiteral("PRAGMA synchronous = OFF"));
+}
+
+void restoreDatabase() {
+    Database& db = backend->context.db;
+    db.close();
+    QString problem;
+    if (!removeDatabaseFiles(backend->context.config.databasePath, &problem) ||
+        !QFile::copy(backend->pristine, backend->context.config.databasePath))
+        qFatal("cannot restore the database: %s", qPrintable(problem));
+    openDatabase();
+}
+
+QByteArray sessionFor(const QString& username) {
+    const qint64 id =
+        backend->context.db
+            .scalar(QStringLiteral("SELECT id FROM users WHERE username = ?"), {username})
+            .toLongLong();
+    if (id <= 0)
+        qFatal("no demo account %s", qPrintable(username));
+    return backend->auth->createSession(id, QStringLiteral("fuzz"), false).token.toUtf8();
+}
 
 } // namespace
 
@@ -39,37 +78,38 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     backend = new Backend;
     ServerContext& context = backend->context;
     context.config.databasePath = backend->folder.filePath(QStringLiteral("fuzz.sqlite"));
+    backend->pristine = backend->folder.filePath(QStringLiteral("seeded.sqlite"));
     context.config.passwordIterations = 1000;
     context.config.govDomainSuffix = QStringLiteral(".gov.cn");
-    QString problem;
-    if (!context.db.open(context.config.databasePath, &problem))
-        qFatal("cannot open the database: %s", qPrintable(problem));
+    openDatabase();
     backend->auth = std::make_unique<Auth>(context);
     backend->realtime = std::make_unique<RealtimeHub>(context);
     context.auth = backend->auth.get();
     context.realtime = backend->realtime.get();
     backend->router = std::make_unique<Router>(context);
-    Router& router = *backend->router;
-    registerAppInfoRoutes(router, context);
-    registerLegalRoutes(router, context);
-    registerAccountRoutes(router, context);
-    registerServiceRoutes(router, context);
-    registerContentRoutes(router, context);
-    registerLocationRoutes(router, context);
-    registerReminderRoutes(router, context);
-    registerConversationRoutes(router, context);
-    registerMessageRoutes(router, context);
-    registerChatModerationRoutes(router, context);
-    registerAttachmentRoutes(router, context);
+    registerAllRoutes(*backend->router, context);
     context.db.migrate();
     seedDemoData(context);
-    // "@TOKEN" in a header stands for a live session of the first demo account, so that the
-    // routes behind a login are reached too.
-    backend->token = backend->auth->createSession(1, QStringLiteral("fuzz"), false).token;
+    seedTradeDemoData(context);
+    backend->tokens = {{"@CUSTOMER", sessionFor(DemoAccounts::kCustomer)},
+                       {"@OWNER", sessionFor(DemoAccounts::kInstitution)},
+                       {"@STAFF", sessionFor(DemoAccounts::kStaff)},
+                       {"@ADMIN", sessionFor(DemoAccounts::kAdmin)}};
+    backend->tokens.append({"@TOKEN", backend->tokens.first().second});
+    // The seeded file, whole (no write-ahead log beside it), is what each restore copies.
+    context.db.close();
+    if (!QFile::copy(context.config.databasePath, backend->pristine))
+        qFatal("cannot keep the seeded database");
+    openDatabase();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (++backend->inputsSinceRestore >= kRestoreAfterInputs) {
+        backend->inputsSinceRestore = 0;
+        if (backend->context.db.scalar(QStringLiteral("SELECT total_changes()")).toLongLong() > 0)
+            restoreDatabase();
+    }
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     // "METHOD target\nName: value\n...\n\nbody"
     const qsizetype headEnd = bytes.indexOf("\n\n");
@@ -90,7 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (colon <= 0)
             continue;
         QByteArray value = lines[i].mid(colon + 1).trimmed();
-        value.replace("@TOKEN", backend->token.toUtf8());
+        if (value.contains('@')) {
+            for (const auto& [name, token] : std::as_const(backend->tokens))
+                value.replace(name, token);
+        }
         request.headers.append({lines[i].left(colon).trimmed(), value});
     }
     const QUrl url(QStringLiteral("http://127.0.0.1:8000") +
@@ -102,10 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.path = fullPath.mid(4);
 
     const Reply reply = backend->router->dispatch(request);
-    // Every answer is a JSON refusal or result with a real HTTP status; a fault inside a
-    // handler is a 500 that says nothing of the request.
+    // Every answer is a JSON refusal or result (or a file) with a real HTTP status; a fault
+    // inside a handler is a 500 that says nothing of the request.
     YVN_FUZZ_CHECK(reply.status >= 200 && reply.status <= 599);
-    YVN_FUZZ_CHECK(reply.body.isObject() || reply.body.isArray());
+    if (!reply.raw)
+        YVN_FUZZ_CHECK(reply.body.isObject() || reply.body.isArray());
     if (reply.status >= 400)
         YVN_FUZZ_CHECK(reply.body.toObject().value(QStringLiteral("error")).isString());
     return 0;

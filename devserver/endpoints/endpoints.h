@@ -1,6 +1,7 @@
 #pragma once
 
-// One registration function per endpoint group; DevServer calls each once at start.
+// One registration function per endpoint group; registerAllRoutes calls each once, for the
+// server at start and for the fuzz target of the routing.
 // The second half of the contract (chat, quotes, orders, workbench, account management) adds
 // its groups here the same way.
 
@@ -32,5 +33,8 @@ void approvePendingReviews(const ServerContext& context);
 void registerProviderStaffRoutes(Router& router, ServerContext& context); // /provider/staff
 // sessions, blocks, privacy requests, reports and appeals, deactivation
 void registerAccountManagementRoutes(Router& router, ServerContext& context);
+
+// Every group above, in the order the server serves them.
+void registerAllRoutes(Router& router, ServerContext& context);
 
 } // namespace yvn::dev
