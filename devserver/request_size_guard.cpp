@@ -11,15 +11,86 @@ Q_LOGGING_CATEGORY(lcGuard, "yvn.devserver.http")
 namespace yvn::dev {
 
 namespace {
-constexpr qint64 kMaxHeaderBytes = 32 * 1024;
 // Bodies up to this size are read and dropped after a refusal, so that the client gets to
 // read the 413 instead of a reset connection; larger ones are cut off at once.
 constexpr qint64 kMaxDrainBytes = 64 * 1024 * 1024;
 constexpr int kDrainTimeoutMs = 15 * 1000;
 } // namespace
 
+RequestSizeScanner::RequestSizeScanner(qint64 maxBodyBytes, qint64 maxHeaderBytes)
+    : m_maxBodyBytes(maxBodyBytes), m_maxHeaderBytes(maxHeaderBytes) {}
+
+std::optional<RequestSizeScanner::Refusal> RequestSizeScanner::feed(QByteArray fresh) {
+    const auto refuse = [this](int status, const char* reason, const QString& message,
+                               qint64 bodyBytesLeft) {
+        m_state = State::Finished;
+        m_headerBuffer.clear();
+        return Refusal{status, reason, message, bodyBytesLeft};
+    };
+    while (!fresh.isEmpty() && m_state != State::Finished) {
+        if (m_state == State::Body) {
+            const qint64 taken = qMin<qint64>(m_remaining, fresh.size());
+            m_remaining -= taken;
+            fresh.remove(0, taken);
+            if (m_remaining == 0)
+                m_state = State::Headers;
+            continue;
+        }
+        m_headerBuffer.append(fresh);
+        fresh.clear();
+        const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (m_headerBuffer.size() > m_maxHeaderBytes)
+                return refuse(431, "Request Header Fields Too Large",
+                              QStringLiteral("请求头过大。"), 0);
+            return std::nullopt;
+        }
+        const QByteArray head = m_headerBuffer.left(end);
+        fresh = m_headerBuffer.mid(end + 4);
+        m_headerBuffer.clear();
+
+        qint64 contentLength = 0;
+        bool chunked = false;
+        bool upgrade = false;
+        const QList<QByteArray> lines = head.split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                contentLength = value.toLongLong(&ok);
+                if (!ok || contentLength < 0)
+                    return refuse(400, "Bad Request", QStringLiteral("请求格式不正确。"), 0);
+            } else if (name == "transfer-encoding" && value.toLower() != "identity") {
+                chunked = true;
+            } else if (name == "upgrade" && value.toLower() == "websocket") {
+                upgrade = true;
+            }
+        }
+        // The size checks come first, also for upgrade requests: QHttpServer reads the
+        // whole body of any request that names an upgrade before it looks at the path.
+        if (chunked)
+            return refuse(411, "Length Required", QStringLiteral("请求须注明内容长度。"), 0);
+        if (contentLength > m_maxBodyBytes)
+            return refuse(413, "Payload Too Large", QStringLiteral("请求内容过大。"),
+                          contentLength - qMin<qint64>(contentLength, fresh.size()));
+        if (upgrade) {
+            // The WebSocket server owns the connection from here and limits frames itself.
+            m_state = State::Finished;
+            return std::nullopt;
+        }
+        m_remaining = contentLength;
+        m_state = m_remaining > 0 ? State::Body : State::Headers;
+    }
+    return std::nullopt;
+}
+
 RequestSizeGuard::RequestSizeGuard(QTcpSocket* socket, qint64 maxBodyBytes)
-    : QObject(socket), m_socket(socket), m_maxBodyBytes(maxBodyBytes) {
+    : QObject(socket), m_socket(socket), m_scanner(maxBodyBytes) {
     connect(socket, &QTcpSocket::readyRead, this, &RequestSizeGuard::onReadyRead);
 }
 
@@ -36,82 +107,20 @@ void RequestSizeGuard::onReadyRead() {
         return;
     }
     // QHttpServer reads everything on each readyRead, so what is unread now is new.
-    consume(m_socket->peek(m_socket->bytesAvailable()));
+    const std::optional<RequestSizeScanner::Refusal> refusal =
+        m_scanner.feed(m_socket->peek(m_socket->bytesAvailable()));
+    if (refusal)
+        refuse(*refusal);
+    else if (m_scanner.finished())
+        m_state = State::Passive;
 }
 
-void RequestSizeGuard::consume(QByteArray fresh) {
-    while (!fresh.isEmpty() && (m_state == State::Headers || m_state == State::Body)) {
-        if (m_state == State::Body) {
-            const qint64 taken = qMin<qint64>(m_remaining, fresh.size());
-            m_remaining -= taken;
-            fresh.remove(0, taken);
-            if (m_remaining == 0)
-                m_state = State::Headers;
-            continue;
-        }
-        m_headerBuffer.append(fresh);
-        fresh.clear();
-        const int end = m_headerBuffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_headerBuffer.size() > kMaxHeaderBytes)
-                refuse(431, "Request Header Fields Too Large", QStringLiteral("请求头过大。"), 0);
-            return;
-        }
-        const QByteArray head = m_headerBuffer.left(end);
-        fresh = m_headerBuffer.mid(end + 4);
-        m_headerBuffer.clear();
-
-        qint64 contentLength = 0;
-        bool chunked = false;
-        bool upgrade = false;
-        const QList<QByteArray> lines = head.split('\n');
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const int colon = line.indexOf(':');
-            if (colon <= 0)
-                continue;
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            if (name == "content-length") {
-                bool ok = false;
-                contentLength = value.toLongLong(&ok);
-                if (!ok || contentLength < 0) {
-                    refuse(400, "Bad Request", QStringLiteral("请求格式不正确。"), 0);
-                    return;
-                }
-            } else if (name == "transfer-encoding" && value.toLower() != "identity") {
-                chunked = true;
-            } else if (name == "upgrade" && value.toLower() == "websocket") {
-                upgrade = true;
-            }
-        }
-        // The size checks come first, also for upgrade requests: QHttpServer reads the
-        // whole body of any request that names an upgrade before it looks at the path.
-        if (chunked) {
-            refuse(411, "Length Required", QStringLiteral("请求须注明内容长度。"), 0);
-            return;
-        }
-        if (contentLength > m_maxBodyBytes) {
-            refuse(413, "Payload Too Large", QStringLiteral("请求内容过大。"),
-                   contentLength - fresh.size());
-            return;
-        }
-        if (upgrade) {
-            // The WebSocket server owns the connection from here and limits frames itself.
-            m_state = State::Passive;
-            return;
-        }
-        m_remaining = contentLength;
-        m_state = State::Body;
-    }
-}
-
-void RequestSizeGuard::refuse(int status, const QByteArray& reason, const QString& message,
-                              qint64 drainBytes) {
+void RequestSizeGuard::refuse(const RequestSizeScanner::Refusal& refusal) {
     qCWarning(lcGuard) << "refused a request from" << m_socket->peerAddress().toString() << "with"
-                       << status;
-    const QByteArray body = errorBody(message);
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\n";
+                       << refusal.status;
+    const QByteArray body = errorBody(refusal.message);
+    QByteArray response =
+        "HTTP/1.1 " + QByteArray::number(refusal.status) + ' ' + refusal.reason + "\r\n";
     response += "Content-Type: application/json; charset=utf-8\r\n";
     response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
@@ -121,9 +130,9 @@ void RequestSizeGuard::refuse(int status, const QByteArray& reason, const QStrin
     if (m_socket->isTransactionStarted())
         m_socket->commitTransaction();
     m_socket->readAll();
-    if (drainBytes > 0 && drainBytes <= kMaxDrainBytes) {
+    if (refusal.bodyBytesLeft > 0 && refusal.bodyBytesLeft <= kMaxDrainBytes) {
         m_state = State::Draining;
-        m_remaining = drainBytes;
+        m_remaining = refusal.bodyBytesLeft;
         QTimer::singleShot(kDrainTimeoutMs, m_socket,
                            [socket = m_socket] { socket->disconnectFromHost(); });
     } else {
