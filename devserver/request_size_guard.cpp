@@ -39,12 +39,16 @@ std::optional<RequestSizeScanner::Refusal> RequestSizeScanner::feed(QByteArray f
         m_headerBuffer.append(fresh);
         fresh.clear();
         const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (m_headerBuffer.size() > m_maxHeaderBytes)
-                return refuse(431, "Request Header Fields Too Large",
-                              QStringLiteral("请求头过大。"), 0);
+        // A head is too long once that is certain: when it ends past the limit, or when more
+        // than the limit has come without an end (the blank line could still begin up to
+        // three bytes before the end of the buffer). Looking only at an unfinished head let
+        // the same request pass when it came in one piece and be refused when it was cut.
+        const qint64 headBytes = end >= 0 ? end : m_headerBuffer.size() - 3;
+        if (headBytes > m_maxHeaderBytes)
+            return refuse(431, "Request Header Fields Too Large", QStringLiteral("请求头过大。"),
+                          0);
+        if (end < 0)
             return std::nullopt;
-        }
         const QByteArray head = m_headerBuffer.left(end);
         fresh = m_headerBuffer.mid(end + 4);
         m_headerBuffer.clear();

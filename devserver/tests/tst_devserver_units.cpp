@@ -1,11 +1,12 @@
 // Pieces of the server that need no network: the password hash, the account rules, query
-// decoding, region matching and the offline city table.
+// decoding, the request size guard's reading, region matching and the offline city table.
 
 #include "account_rules.h"
 #include "auth.h"
 #include "city_table.h"
 #include "legal_documents.h"
 #include "password_hash.h"
+#include "request_size_guard.h"
 #include "router.h"
 #include "server_config.h"
 
@@ -98,6 +99,48 @@ private slots:
         QCOMPARE(pairs[1].first, QStringLiteral("a+b"));
         QCOMPARE(pairs[1].second, QStringLiteral("1+2"));
         QCOMPARE(pairs[2].first, QStringLiteral("flag"));
+    }
+
+    void requestLimitsHoldHoweverTheBytesArrive_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<qint64>("maxHead");
+        QTest::addColumn<int>("status"); // 0: let through
+        const QByteArray head = "GET /api/health HTTP/1.1\r\nX-Pad: " + QByteArray(40, 'a');
+        const QByteArray end = "\r\n\r\n";
+        QTest::newRow("head at the limit") << head + end << qint64(head.size()) << 0;
+        QTest::newRow("head one byte over") << head + end << qint64(head.size() - 1) << 431;
+        QTest::newRow("head over, then more requests")
+            << head + end + "GET /api/me HTTP/1.1" + end << qint64(head.size() - 1) << 431;
+        QTest::newRow("head over, no end yet") << head << qint64(head.size() - 4) << 431;
+        QTest::newRow("head within, no end yet") << head + "\r\n\r" << qint64(head.size()) << 0;
+        // Found by the fuzz target: a head over the limit that declares too large a body
+        // was refused as too large when it came whole and as a long head when cut.
+        QTest::newRow("long head declaring a large body")
+            << QByteArray("ST /api/login HTTP/1.1\r\nContent-Length: 1073741824\r\n\r\n{")
+            << qint64(17) << 431;
+        QTest::newRow("large body")
+            << QByteArray("POST /api/login HTTP/1.1\r\nContent-Length: 99\r\n\r\n") << qint64(1024)
+            << 413;
+        QTest::newRow("chunked")
+            << QByteArray("POST /api/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n")
+            << qint64(1024) << 411;
+    }
+
+    void requestLimitsHoldHoweverTheBytesArrive() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(qint64, maxHead);
+        QFETCH(int, status);
+        // Whole, byte by byte and in pieces of seven: the network may cut a request anywhere.
+        for (const qsizetype piece : {bytes.size(), qsizetype(1), qsizetype(7)}) {
+            RequestSizeScanner scanner(/*maxBodyBytes=*/64, maxHead);
+            int refused = 0;
+            for (qsizetype at = 0; at < bytes.size() && !refused; at += piece) {
+                if (const auto refusal = scanner.feed(bytes.mid(at, piece)))
+                    refused = refusal->status;
+            }
+            QVERIFY2(refused == status,
+                     qPrintable(QStringLiteral("pieces of %1: %2").arg(piece).arg(refused)));
+        }
     }
 
     void regionKeys() {
