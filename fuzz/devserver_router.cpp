@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <cstdlib>
+
 using namespace yvn::dev;
 
 namespace {
@@ -76,6 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Each refusal and request would be logged; the run is about crashes, not the log.
     QLoggingCategory::setFilterRules(QStringLiteral("yvn.*=false\nqt.*=false"));
     backend = new Backend;
+    // libFuzzer ends with exit(), past the destructors of what is still alive: take the
+    // database folder away on the way out.
+    std::atexit([] { backend->folder.remove(); });
     ServerContext& context = backend->context;
     context.config.databasePath = backend->folder.filePath(QStringLiteral("fuzz.sqlite"));
     backend->pristine = backend->folder.filePath(QStringLiteral("seeded.sqlite"));
