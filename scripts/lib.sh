@@ -11,6 +11,7 @@ YVN_PACKAGES=(
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   python3 curl valgrind poppler-utils
+  clang-15 libfuzzer-15-dev
 )
 
 yvn_install_missing() {
