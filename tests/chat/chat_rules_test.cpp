@@ -1,4 +1,5 @@
-// The chat's pure rules: who may do what, the provider choices, labels and titles.
+// The chat's pure rules: who may do what, the provider choices, labels and titles, and the
+// merge of received messages into the open conversation.
 #include "chat/chat_rules.h"
 
 #include <QJsonArray>
@@ -9,6 +10,50 @@ using namespace yvn;
 class ChatRulesTest : public QObject {
     Q_OBJECT
 private slots:
+    void newMessagesJoinOnceAndMoveTheCursorOnlyForward_data() {
+        QTest::addColumn<QList<qint64>>("received");
+        QTest::addColumn<bool>("advancesCursor");
+        QTest::addColumn<bool>("staleIndex");
+        QTest::addColumn<QList<qint64>>("fresh");
+        QTest::addColumn<qint64>("cursor");
+        // Held: ids 1, 5 and 9 with the cursor at 9.
+        using Ids = QList<qint64>;
+        QTest::newRow("complete answer") << Ids{9, 10, 12} << true << false << Ids{10, 12} << 12ll;
+        QTest::newRow("single push") << Ids{12} << false << false << Ids{12} << 9ll;
+        QTest::newRow("lower id caught up") << Ids{3} << true << false << Ids{3} << 9ll;
+        QTest::newRow("twice in one answer") << Ids{11, 11} << true << false << Ids{11} << 11ll;
+        QTest::newRow("all held") << Ids{1, 5} << true << false << Ids{} << 9ll;
+        QTest::newRow("stale index") << Ids{5, 6} << true << true << Ids{6} << 9ll;
+        QTest::newRow("nothing") << Ids{} << true << false << Ids{} << 9ll;
+    }
+    void newMessagesJoinOnceAndMoveTheCursorOnlyForward() {
+        QFETCH(QList<qint64>, received);
+        QFETCH(bool, advancesCursor);
+        QFETCH(bool, staleIndex);
+        QFETCH(QList<qint64>, fresh);
+        QFETCH(qint64, cursor);
+        const auto messages = [](const QList<qint64>& ids) {
+            JsonList list;
+            for (const qint64 id : ids)
+                list.append(QJsonObject{{"id", id}, {"conversation_id", 7}});
+            return list;
+        };
+        const JsonList held = messages({1, 5, 9});
+        // A stale index is what another writer leaves after replacing the list.
+        QSet<qint64> heldIds = staleIndex ? QSet<qint64>{} : QSet<qint64>{1, 5, 9};
+        qint64 at = 9;
+        const JsonList taken =
+            takeNewMessages(held, heldIds, at, messages(received), advancesCursor);
+        QCOMPARE(taken, messages(fresh));
+        QCOMPARE(at, cursor);
+        if (!received.isEmpty()) {
+            QSet<qint64> all{1, 5, 9};
+            for (const qint64 id : fresh)
+                all.insert(id);
+            QCOMPARE(heldIds, all);
+        }
+    }
+
     void providerChoicesKeepFirstPlaceAndLastLabel() {
         const JsonList services{
             {{"provider_username", "a"}, {"provider_name", "甲所"}},
