@@ -5,6 +5,7 @@
 #include "../account/login_page_fixture.h"
 #include "backend/request_errors.h"
 #include "look/installer_download.h"
+#include "task_run.h"
 #include "test_certificates.h"
 
 #include <QCryptographicHash>
@@ -51,21 +52,10 @@ QList<qsizetype> received(const TestBackend& backend) {
             backend.connectionsWithData()};
 }
 
-// Runs one request of the state to its end; how it failed, or null when it did not.
-std::exception_ptr failureOf(HomePageState& state, const QString& path) {
-    auto failure = std::make_shared<std::exception_ptr>();
-    auto task = [](HomePageState& s, QString target,
-                   std::shared_ptr<std::exception_ptr> out) -> QCoro::Task<> {
-        try {
-            RequestOptions options; // a named local: see the GCC 12 note in the request layer
-            co_await s._request(target, options);
-        } catch (...) {
-            *out = std::current_exception();
-        }
-    };
-    if (!finishTask(task(state, path, failure)))
-        qFatal("the request did not end");
-    return *failure;
+// One request of the state, its answer dropped; `start` keeps how it failed.
+QCoro::Task<> request(HomePageState& state, QString path) {
+    RequestOptions options; // a named local: see the GCC 12 note in the request layer
+    co_await state._request(path, options);
 }
 
 void untrustedRows() {
@@ -160,9 +150,10 @@ private slots:
         QTRY_VERIFY(f.state()._reconnectAttempts >= 2);
         QVERIFY(f.backend.tlsHandshakes() >= handshakesBefore + 2);
         // A request of the user's own, token and all, ends with the network text.
-        const std::exception_ptr failure = failureOf(f.state(), QStringLiteral("/me"));
-        QVERIFY(isNetworkFailure(failure));
-        QCOMPARE(errorText(failure), QStringLiteral("服务暂不可用，请检查网络后重试。"));
+        const auto me = start(request(f.state(), QStringLiteral("/me")));
+        QTRY_VERIFY(me->done);
+        QVERIFY(isNetworkFailure(me->error));
+        QCOMPARE(errorText(me->error), QStringLiteral("服务暂不可用，请检查网络后重试。"));
         QCOMPARE(received(f.backend), before);
         QVERIFY(!f.state()._realtimeSocket);
         QCOMPARE(f.state()._token, std::optional<QString>(kToken));
