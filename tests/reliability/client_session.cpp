@@ -311,6 +311,9 @@ public:
                 },
                 15000))
             return fail(QStringLiteral("the logout did not clear the session"));
+        // Then the user closes the program at once. What is left of the logout (telling the
+        // backend) must not be waiting on anything the closing cancels.
+        close();
         m_channel.send(QJsonObject{{"loggedOut", true}});
         return true;
     }
@@ -369,10 +372,10 @@ int runClientSession(int argc, char** argv) {
         !run.playVoice())
         return 1;
     run.reportSession();
+    // The event loop keeps running until the parent has seen the backend end the session.
     if (!awaitStep(channel, QStringLiteral("logout")) || !run.logOut() ||
         !awaitStep(channel, QStringLiteral("quit")))
         return 1;
-    run.close();
     return 0;
 }
 

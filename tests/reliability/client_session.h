@@ -29,10 +29,11 @@ private:
 // The client's half, run in a process of its own: the application exactly as the desktop
 // host starts it (the real platform components, the secure store among them), driven like a
 // user through a login, a chat message, a file upload, a voice message played from the
-// temporary folder and an order, then a logout. The first message from the parent carries
-// "username", "password" and "upload" (a file to send); the client answers with "session"
-// ("token", "mediaFolder"), logs out on {"step": "logout"} and answers "loggedOut", and
-// closes on {"step": "quit"}. A step that fails sends "failed" with what went wrong.
+// temporary folder, an order and a restart, then a logout after which the user closes the
+// program at once. The first message from the parent carries "username", "password" and
+// "upload" (a file to send); the client answers with "session" ("token", "mediaFolders"),
+// logs out and closes the program on {"step": "logout"} and answers "loggedOut", and ends on
+// {"step": "quit"}. A step that fails sends "failed" with what went wrong.
 int runClientSession(int argc, char** argv);
 
 } // namespace yvn::test
