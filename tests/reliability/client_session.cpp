@@ -8,6 +8,7 @@
 #include "chat/message_list_view.h"
 #include "chat/message_row.h"
 #include "gui_driver.h"
+#include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "scripted_file_dialogs.h"
 #include "shell/app_entry.h"
@@ -361,6 +362,10 @@ int runClientSession(int argc, char** argv) {
     }
     auto dialogs = std::make_shared<ScriptedFileDialogs>();
     Platform::instance().fileDialogs = dialogs;
+    // The real secure store under a service name of this run, so that a developer's own
+    // stored session is never touched.
+    Platform::instance().credentialStore =
+        std::make_shared<KeychainCredentialStore>(brief->value("keychainService").toString());
 
     ClientRun run(channel, *dialogs);
     if (!run.start() ||

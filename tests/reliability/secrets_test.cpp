@@ -69,30 +69,54 @@ QString logIn(ApiClient& api, const QString& username, const QString& password) 
 }
 
 // What the secure store holds under `key`, read as the program reads it.
-QString storedSecret(const QString& key) {
+QString storedSecret(const QString& service, const QString& key) {
     auto outcome = std::make_shared<std::optional<QString>>();
-    [](QString entry, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
-        KeychainCredentialStore store;
+    [](QString name, QString entry, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+        KeychainCredentialStore store(name);
         try {
             const std::optional<QString> secret = co_await store.read(entry);
             *out = secret.value_or(QStringLiteral("<no entry>"));
         } catch (const std::exception& error) {
             *out = QStringLiteral("<store failed: %1>").arg(QString::fromUtf8(error.what()));
         }
-    }(key, outcome);
+    }(service, key, outcome);
     if (!QTest::qWaitFor([outcome] { return outcome->has_value(); }, 10000))
         return QStringLiteral("<store did not answer>");
     return **outcome;
 }
 
-// Every item the session's keyring holds for the program, secrets included, as the
-// Secret Service's own tool lists them: a second witness beside the program's store.
-QByteArray keyringItems() {
+// Every item the session's keyring holds for the service, secrets included, as the Secret
+// Service's own tool lists them: a second witness beside the program's store.
+QByteArray keyringItems(const QString& service) {
     QProcess tool;
-    tool.start(QStringLiteral("secret-tool"), {"search", "--all", "--unlock", "server", "Yorvane"});
+    tool.start(QStringLiteral("secret-tool"), {"search", "--all", "--unlock", "server", service});
     if (!tool.waitForFinished(10000))
         return "<secret-tool did not answer>";
     return tool.readAllStandardOutput() + tool.readAllStandardError();
+}
+
+// The environment of the client: every folder it may write to lies under `client`.
+QProcessEnvironment clientEnvironment(const QString& client, const QString& base,
+                                      const QString& channel) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", client + "/home");
+    environment.insert("XDG_CONFIG_HOME", client + "/config");
+    environment.insert("XDG_DATA_HOME", client + "/data");
+    environment.insert("XDG_CACHE_HOME", client + "/cache");
+    environment.insert("XDG_STATE_HOME", client + "/state");
+    environment.insert("XDG_RUNTIME_DIR", client + "/runtime");
+    for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
+        environment.insert(QString::fromLatin1(variable), client + "/tmp");
+    // The sound server of the session lives in the parent's runtime folder.
+    const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
+    if (QFileInfo::exists(pulse))
+        environment.insert("PULSE_SERVER", "unix:" + pulse);
+    environment.insert("YVN_LAUNCH_API_BASE_URL", base);
+    // Every logging category on, as when a user runs the program for diagnostics: what
+    // any layer would print at its most talkative must not carry a secret either.
+    environment.insert("QT_LOGGING_RULES", "*.debug=true");
+    environment.insert(QString::fromLatin1(kChannelVariable), channel);
+    return environment;
 }
 
 QByteArray silentWav() {
@@ -252,24 +276,8 @@ private slots:
                                         .arg(randomHex(4));
         QVERIFY2(channelServer.listen(channelName), qPrintable(channelServer.errorString()));
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", client + "/home");
-        environment.insert("XDG_CONFIG_HOME", client + "/config");
-        environment.insert("XDG_DATA_HOME", client + "/data");
-        environment.insert("XDG_CACHE_HOME", client + "/cache");
-        environment.insert("XDG_STATE_HOME", client + "/state");
-        environment.insert("XDG_RUNTIME_DIR", client + "/runtime");
-        for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
-            environment.insert(QString::fromLatin1(variable), client + "/tmp");
-        // The sound server of the session lives in the parent's runtime folder.
-        const QString pulse = qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native";
-        if (QFileInfo::exists(pulse))
-            environment.insert("PULSE_SERVER", "unix:" + pulse);
-        environment.insert("YVN_LAUNCH_API_BASE_URL", base);
-        // Every logging category on, as when a user runs the program for diagnostics: what
-        // any layer would print at its most talkative must not carry a secret either.
-        environment.insert("QT_LOGGING_RULES", "*.debug=true");
-        environment.insert(QString::fromLatin1(kChannelVariable), channelServer.fullServerName());
+        const QProcessEnvironment environment =
+            clientEnvironment(client, base, channelServer.fullServerName());
         RunningProcess program;
         program.process.setProcessEnvironment(environment);
         program.process.setWorkingDirectory(client + "/home");
@@ -280,7 +288,11 @@ private slots:
         QVERIFY2(program.process.waitForStarted(), qPrintable(program.process.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(channelServer.hasPendingConnections(), 20000);
         SessionChannel channel(channelServer.nextPendingConnection());
-        channel.send({{"username", kCustomer}, {"password", password}, {"upload", upload}});
+        const QString service = QStringLiteral("yvn-secrets-test-%1").arg(randomHex(4));
+        channel.send({{"username", kCustomer},
+                      {"password", password},
+                      {"upload", upload},
+                      {"keychainService", service}});
 
         auto next = [&](const QString& key) -> QJsonObject {
             const std::optional<QJsonObject> message = channel.receive(180000);
@@ -309,8 +321,8 @@ private slots:
         QVERIFY(!QDir(mediaFolders[1]).isEmpty());
         // The token is in the secure store while the session lasts (so the store answers).
         const QString entry = sessionEntryKey(sessionScope(base, base));
-        QCOMPARE(storedSecret(entry), token);
-        QVERIFY(keyringItems().contains(token.toUtf8()));
+        QCOMPARE(storedSecret(service, entry), token);
+        QVERIFY(keyringItems(service).contains(token.toUtf8()));
 
         channel.send({{"step", "logout"}});
         const QJsonObject loggedOut = next("loggedOut");
@@ -326,8 +338,8 @@ private slots:
         QVERIFY(server.process.waitForFinished(15000));
 
         // After the logout: no stored token, no temporary media.
-        QCOMPARE(storedSecret(entry), QStringLiteral("<no entry>"));
-        QVERIFY(!keyringItems().contains(token.toUtf8()));
+        QCOMPARE(storedSecret(service, entry), QStringLiteral("<no entry>"));
+        QVERIFY(!keyringItems(service).contains(token.toUtf8()));
         QVERIFY(!QFileInfo::exists(mediaFolders[1]));
         QCOMPARE(QDir(client + "/tmp").entryList({"yvn-chat-*"}, QDir::AllEntries | QDir::Hidden),
                  QStringList());
