@@ -15,6 +15,8 @@
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "trade/order_card.h"
+#include "trade/order_panel.h"
 #include "trade/quote_panel.h"
 #include "trade/quote_row.h"
 #include "trade/transactions_view.h"
@@ -276,15 +278,36 @@ public:
         const qint64 quoteId = row->quote().value("id").toInteger();
         if (!click(row->findChild<QPushButton*>("quotePlaceOrderButton")))
             return fail(QStringLiteral("the order button could not be pressed"));
+        qint64 orderId = 0;
         const bool ordered = QTest::qWaitFor(
             [&] {
                 for (const QJsonObject& order : m_state->_orders)
                     if (order.value("quote_id").toInteger() == quoteId)
-                        return true;
-                return false;
+                        orderId = order.value("id").toInteger();
+                return orderId > 0;
             },
             15000);
-        return ordered || fail(QStringLiteral("the order never showed in the list"));
+        if (!ordered)
+            return fail(QStringLiteral("the order never showed in the list"));
+
+        // "导出凭证": the order's record as a PDF, a document the user hands to others.
+        OrderCard* card = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (OrderCard* candidate : view->orderPanel()->cards())
+                    if (candidate->order().value("id").toInteger() == orderId)
+                        card = candidate;
+                return card != nullptr;
+            },
+            15000);
+        if (!shown || !click(card->findChild<QPushButton*>("orderExportButton")))
+            return fail(QStringLiteral("the order's record could not be exported"));
+        const QString pdf =
+            m_dialogs.saveFolder + '/' +
+            QStringLiteral("订单%1.pdf").arg(card->order().value("order_no").toString());
+        if (!QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 15000))
+            return fail(QStringLiteral("no evidence PDF at %1").arg(pdf));
+        return true;
     }
 
     void reportSession() {
@@ -367,6 +390,7 @@ int runClientSession(int argc, char** argv) {
     Platform::instance().credentialStore =
         std::make_shared<KeychainCredentialStore>(brief->value("keychainService").toString());
 
+    dialogs->saveFolder = brief->value("saveFolder").toString();
     ClientRun run(channel, *dialogs);
     if (!run.start() ||
         !run.logIn(brief->value("username").toString(), brief->value("password").toString()) ||

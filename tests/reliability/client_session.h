@@ -29,11 +29,13 @@ private:
 // The client's half, run in a process of its own: the application exactly as the desktop
 // host starts it (the real platform components, the secure store among them), driven like a
 // user through a login, a chat message, a file upload, a voice message played from the
-// temporary folder, an order and a restart, then a logout after which the user closes the
-// program at once. The first message from the parent carries "username", "password",
-// "upload" (a file to send) and "keychainService" (the secure store's service name); the client
-// answers with "session" ("token", "mediaFolders"), logs out and closes the program on {"step":
-// "logout"} and answers "loggedOut", and ends on
+// temporary folder, an order with its record exported as a PDF, and a restart, then a logout
+// after which the user closes the program at once.
+//
+// The first message from the parent carries "username", "password", "upload" (a file to
+// send), "saveFolder" (where the save dialog puts files) and "keychainService" (the secure
+// store's service name). The client answers with "session" ("token", "mediaFolders"), logs
+// out and closes the program on {"step": "logout"} and answers "loggedOut", and ends on
 // {"step": "quit"}. A step that fails sends "failed" with what went wrong.
 int runClientSession(int argc, char** argv);
 

@@ -138,11 +138,17 @@ QList<SecretHit> findSecrets(const QStringList& places, const QList<SecretForm>&
             hits.append({path, QStringLiteral("<unreadable: %1>").arg(file.errorString()), 1});
             continue;
         }
-        const QByteArray content = file.readAll();
-        for (const SecretForm& form : forms) {
-            if (const qsizetype count = content.count(form.bytes); count > 0)
-                hits.append({path, form.name, count});
-        }
+        hits += findSecretsIn(path, file.readAll(), forms);
+    }
+    return hits;
+}
+
+QList<SecretHit> findSecretsIn(const QString& name, const QByteArray& content,
+                               const QList<SecretForm>& forms) {
+    QList<SecretHit> hits;
+    for (const SecretForm& form : forms) {
+        if (const qsizetype count = content.count(form.bytes); count > 0)
+            hits.append({name, form.name, count});
     }
     return hits;
 }

@@ -30,6 +30,10 @@ struct SecretHit {
     qsizetype count = 0;
 };
 
+// The forms found in `content`, reported under `name`.
+QList<SecretHit> findSecretsIn(const QString& name, const QByteArray& content,
+                               const QList<SecretForm>& forms);
+
 // Every regular file under the given files and folders (recursively, hidden ones included,
 // symbolic links not followed), searched for every form.
 QList<SecretHit> findSecrets(const QStringList& places, const QList<SecretForm>& forms);

@@ -7,6 +7,7 @@
 // folder and the secure store entry must be gone.
 #include "account/session_store.h"
 #include "client_session.h"
+#include "pdf_text.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/wav_format.h"
 #include "secret_scan.h"
@@ -292,6 +293,7 @@ private slots:
         channel.send({{"username", kCustomer},
                       {"password", password},
                       {"upload", upload},
+                      {"saveFolder", client + "/home"},
                       {"keychainService", service}});
 
         auto next = [&](const QString& key) -> QJsonObject {
@@ -361,7 +363,17 @@ private slots:
 
         QList<SecretForm> forms = textSecretForms("password", password);
         forms += tokenForms("token", token);
-        const QList<SecretHit> hits = findSecrets({scratch.path()}, forms);
+        QList<SecretHit> hits = findSecrets({scratch.path()}, forms);
+        // A PDF keeps its text in compressed streams: its text is searched as well.
+        const QStringList pdfs = QDir(client + "/home").entryList({"*.pdf"}, QDir::Files);
+        QCOMPARE(pdfs.size(), 1);
+        const QString pdf = client + "/home/" + pdfs[0];
+        // The extraction may give a character as its compatibility form (a Kangxi radical for
+        // 小); normalised, the text reads as it was written.
+        const QString pdfContent = pdfText(pdf).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(pdfContent.contains(QStringLiteral("小规模纳税人代理记账")),
+                 qPrintable(pdfContent.left(600)));
+        hits += findSecretsIn(pdf + " (text)", pdfContent.toUtf8(), forms);
         QVERIFY2(hits.isEmpty(), qPrintable(QStringLiteral("found in %1 files searched:\n%2")
                                                 .arg(files.size())
                                                 .arg(describeHits(hits))));
