@@ -222,6 +222,10 @@ private slots:
         RunningProcess server;
         server.process.setProcessChannelMode(QProcess::MergedChannels);
         server.process.setStandardOutputFile(serverLog);
+        // Every logging category on here too: a developer chasing a problem turns them on.
+        QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
+        serverEnvironment.insert("QT_LOGGING_RULES", "*.debug=true");
+        server.process.setProcessEnvironment(serverEnvironment);
         server.process.start(QStringLiteral(YVN_DEVSERVER_PROGRAM),
                              {"--listen", "127.0.0.1", "--port", "0", "--database",
                               root.filePath("server/devserver.sqlite"), "--password-iterations",
