@@ -61,14 +61,6 @@ namespace {
 // The demonstration institution's quote that both sides have confirmed and nobody ordered.
 const QString kOpenQuoteAmount = QStringLiteral("3600.00");
 
-template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
-    for (T* found : root->findChildren<T*>(name)) {
-        if (found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 template <typename T>
 T* waitForVisible(QWidget* root, const QString& name = {}, int timeoutMs = 15000) {
     T* found = nullptr;
@@ -83,7 +75,7 @@ QString shownPage(YorvaneApp& app) {
 }
 
 // What a user types: Latin characters as key presses, Chinese through the input method.
-void typeText(QWidget* field, const QString& text) {
+void typeKeys(QWidget* field, const QString& text) {
     field->setFocus();
     for (const QChar c : text) {
         if (c.unicode() < 0x80) {
@@ -149,8 +141,8 @@ public:
             if (!box || !click(box, QPoint(4, box->height() / 2)))
                 return fail(QStringLiteral("could not tick %1").arg(QString::fromLatin1(name)));
         }
-        typeText(m_app->findChild<QLineEdit*>("usernameEdit"), username);
-        typeText(m_app->findChild<QLineEdit*>("passwordEdit"), password);
+        typeKeys(m_app->findChild<QLineEdit*>("usernameEdit"), username);
+        typeKeys(m_app->findChild<QLineEdit*>("passwordEdit"), password);
         auto* login = m_app->findChild<QPushButton*>("loginButton");
         if (!QTest::qWaitFor([login] { return login->isEnabled(); }) || !click(login))
             return fail(QStringLiteral("the login button could not be pressed"));
