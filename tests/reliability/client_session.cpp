@@ -58,9 +58,6 @@ std::optional<QJsonObject> SessionChannel::receive(int timeoutMs) {
 
 namespace {
 
-// The demonstration institution's quote that both sides have confirmed and nobody ordered.
-const QString kOpenQuoteAmount = QStringLiteral("3600.00");
-
 template <typename T>
 T* waitForVisible(QWidget* root, const QString& name = {}, int timeoutMs = 15000) {
     T* found = nullptr;
@@ -167,7 +164,7 @@ public:
         return true;
     }
 
-    bool chat(const QString& text, const QString& upload) {
+    bool chat(qint64 conversationId, const QString& text, const QString& upload) {
         auto* messages = waitForVisible<QAbstractButton>(m_app, QStringLiteral("navMessages"));
         if (!messages || !click(messages))
             return fail(QStringLiteral("no messages destination"));
@@ -176,7 +173,10 @@ public:
         if (!list ||
             !QTest::qWaitFor(
                 [&] {
-                    return !list->cards().isEmpty() && (card = list->cards().first()) != nullptr;
+                    for (ConversationCard* candidate : list->cards())
+                        if (candidate->conversation().value("id").toInteger() == conversationId)
+                            card = candidate;
+                    return card != nullptr;
                 },
                 15000) ||
             !click(card))
@@ -259,10 +259,11 @@ public:
         const bool listed = QTest::qWaitFor(
             [&] {
                 row = nullptr;
+                // The quote both sides have confirmed and nobody has ordered yet.
                 for (QuoteRow* candidate : quotes->rows())
-                    if (candidate->quote().value("amount").toString() == kOpenQuoteAmount)
+                    if (candidate->findChild<QPushButton*>("quotePlaceOrderButton")->isEnabled())
                         row = candidate;
-                return row && row->findChild<QPushButton*>("quotePlaceOrderButton")->isEnabled();
+                return row != nullptr;
             },
             15000);
         if (!listed)
@@ -384,12 +385,14 @@ int runClientSession(int argc, char** argv) {
 
     dialogs->saveFolder = brief->value("saveFolder").toString();
     ClientRun run(channel, *dialogs);
+    const qint64 conversation = brief->value("conversation").toInteger();
     if (!run.start() ||
         !run.logIn(brief->value("username").toString(), brief->value("password").toString()) ||
-        !run.chat(QStringLiteral("请问代理记账需要准备哪些材料？"),
+        !run.chat(conversation, QStringLiteral("请问代理记账需要准备哪些材料？"),
                   brief->value("upload").toString()) ||
         !run.playVoice() || !run.placeOrder() || !run.restart() ||
-        !run.chat(QStringLiteral("材料已准备好。"), brief->value("upload").toString()) ||
+        !run.chat(conversation, QStringLiteral("材料已准备好。"),
+                  brief->value("upload").toString()) ||
         !run.playVoice())
         return 1;
     run.reportSession();

@@ -32,10 +32,11 @@ private:
 // temporary folder, an order with its record exported as a PDF, and a restart, then a logout
 // after which the user closes the program at once.
 //
-// The first message from the parent carries "username", "password", "upload" (a file to
-// send), "saveFolder" (where the save dialog puts files) and "keychainService" (the secure
-// store's service name). The client answers with "session" ("token", "mediaFolders"), logs
-// out and closes the program on {"step": "logout"} and answers "loggedOut", and ends on
+// The first message from the parent carries "username", "password", "conversation" (the id
+// of the conversation to use), "upload" (a file to send), "saveFolder" (where the save dialog puts
+// files) and "keychainService" (the secure store's service name). The client answers with "session"
+// ("token", "mediaFolders"), logs out and closes the program on {"step": "logout"} and answers
+// "loggedOut", and ends on
 // {"step": "quit"}. A step that fails sends "failed" with what went wrong.
 int runClientSession(int argc, char** argv);
 

@@ -65,8 +65,9 @@ QJsonObject loginBody(ApiClient& api, const QString& username, const QString& pa
                        {"remember_me", true}};
 }
 
-QString logIn(ApiClient& api, const QString& username, const QString& password) {
-    return api.post("/login", loginBody(api, username, password)).object()["token"].toString();
+// The login answer: "token" and the "user" record.
+QJsonObject logIn(ApiClient& api, const QString& username, const QString& password) {
+    return api.post("/login", loginBody(api, username, password)).object();
 }
 
 // What the secure store holds under `key`, read as the program reads it.
@@ -242,8 +243,11 @@ private slots:
 
         // A password of this run only: the customer's demonstration password is replaced.
         const QString password = QStringLiteral("Yvn-口令-%1!").arg(randomHex(8));
+        qint64 customerId = 0;
         {
-            const QString setup = logIn(api, kCustomer, kCustomerDemoPassword);
+            const QJsonObject answer = logIn(api, kCustomer, kCustomerDemoPassword);
+            const QString setup = answer["token"].toString();
+            customerId = answer["user"]["id"].toInteger();
             QVERIFY(!setup.isEmpty());
             QCOMPARE(
                 api.post("/change-password",
@@ -254,11 +258,14 @@ private slots:
             QCOMPARE(api.post("/logout", {}, setup).status, 200);
         }
         // The institution has sent a voice message in the conversation.
-        const QString institution = logIn(api, kInstitution, kInstitutionPassword);
+        const QString institution =
+            logIn(api, kInstitution, kInstitutionPassword)["token"].toString();
         QVERIFY(!institution.isEmpty());
-        const QJsonArray conversations = api.get("/conversations", institution).array();
-        QCOMPARE(conversations.size(), 1);
-        const qint64 conversation = conversations[0]["id"].toInteger();
+        qint64 conversation = 0;
+        for (const QJsonValue each : api.get("/conversations", institution).array())
+            if (each["customer_id"].toInteger() == customerId)
+                conversation = each["id"].toInteger();
+        QVERIFY(conversation > 0);
         const ApiResponse voice =
             api.post(QStringLiteral("/conversations/%1/attachments").arg(conversation),
                      {{"filename", "语音.wav"},
@@ -296,6 +303,7 @@ private slots:
         const QString service = QStringLiteral("yvn-secrets-test-%1").arg(randomHex(4));
         channel.send({{"username", kCustomer},
                       {"password", password},
+                      {"conversation", conversation},
                       {"upload", upload},
                       {"saveFolder", client + "/home"},
                       {"keychainService", service}});
@@ -375,7 +383,8 @@ private slots:
         // The extraction may give a character as its compatibility form (a Kangxi radical for
         // 小); normalised, the text reads as it was written.
         const QString pdfContent = pdfText(pdf).normalized(QString::NormalizationForm_KC);
-        QVERIFY2(pdfContent.contains(QStringLiteral("小规模纳税人代理记账")),
+        QVERIFY2(pdfContent.contains(QStringLiteral("订单凭证")) &&
+                     pdfContent.contains(QStringLiteral("账号 demo_customer")),
                  qPrintable(pdfContent.left(600)));
         hits += findSecretsIn(pdf + " (text)", pdfContent.toUtf8(), forms);
         QVERIFY2(hits.isEmpty(), qPrintable(QStringLiteral("found in %1 files searched:\n%2")
