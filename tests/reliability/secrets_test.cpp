@@ -1,10 +1,12 @@
-// A customer's session with a password and a token that can be recognised, run in a process
-// of its own against the development backend in another: logging in, chatting over the
-// realtime channel, uploading a file, playing a voice message and ordering, then logging out.
-// Afterwards every byte either process wrote (standard output and error, preferences,
-// temporary and data folders, the backend's log and database) is searched for the password
-// and the token in every encoding they could take; none may be found, and the temporary media
-// folder and the secure store entry must be gone.
+// A customer's session with a password of its own and the token the backend issued, run in a
+// process of its own against the development backend in another: logging in, chatting over the
+// realtime channel, uploading a file, playing a voice message, ordering and exporting the
+// order's record, restarting (the session comes back from the secure store), then logging out
+// and closing at once. Afterwards every byte either process wrote (standard output and error
+// with every logging category on, preferences, home, cache, data and temporary folders, the
+// exported PDF, the backend's log and database) is searched for the password and the token in
+// every encoding they could take; none may be found. The temporary media folders and the
+// secure store entry must be gone, and the backend must no longer accept the token.
 #include "account/session_store.h"
 #include "client_session.h"
 #include "pdf_text.h"
