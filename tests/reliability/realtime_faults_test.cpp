@@ -220,15 +220,15 @@ private slots:
         QVERIFY(c.begin());
         HomePageState& s = *c.customer;
         s._realtimeLimits.connect = std::chrono::milliseconds(300);
+        // A second of the waits is a real second here, so that the late opening lands while
+        // the program waits for its next try.
+        s._realtimeLimits.second = std::chrono::milliseconds(1000);
         c.relay->holdWebSocketAnswers(1500);
         c.relay->cutWebSockets();
         QTRY_COMPARE(s._connectionStatus, kDropped);
         // The server has taken the new socket; the program has not seen it open yet.
         QTRY_VERIFY(c.relay->webSocketOpenings() == 2 &&
                     c.server.server().realtimeConnectionCount() == 1);
-        // From here on a second of the waits is a real second, so that the late opening
-        // lands while the program waits for its next try.
-        s._realtimeLimits.second = std::chrono::milliseconds(1000);
         QVERIFY(c.peerSays(QStringLiteral("在吗？")));
         QTRY_COMPARE(s._reconnectAttempts, 2);
         QVERIFY(s._reconnectTimer && s._reconnectTimer->isActive());
