@@ -323,16 +323,6 @@ void markConversationDelivered(const ServerContext& context, const Caller& calle
         raiseMark(context, conversation.id, caller.userId, 0, newest);
 }
 
-std::optional<qint64> jsonWholeNumber(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double number = value.toDouble();
-    // Beyond 2^53 a double no longer holds every whole number exactly.
-    if (number != std::floor(number) || std::fabs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return static_cast<qint64>(number);
-}
-
 void pushUnread(const ServerContext& context, qint64 userId) {
     if (context.realtime)
         context.realtime->sendToUser(

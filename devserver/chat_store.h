@@ -5,6 +5,7 @@
 // pushes to every socket of the people in a conversation.
 
 #include "auth.h"
+#include "json_answers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,8 +76,5 @@ void pushUnread(const ServerContext& context, qint64 userId);
 // The newest messages of the other side reached the caller (a list answer named them).
 void markConversationDelivered(const ServerContext& context, const Caller& caller,
                                const ConversationRow& conversation);
-
-// A JSON number that is a whole number within range, as ids arrive from the client.
-std::optional<qint64> jsonWholeNumber(const QJsonValue& value);
 
 } // namespace yvn::dev

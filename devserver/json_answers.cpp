@@ -4,10 +4,22 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <cmath>
+
 namespace yvn::dev {
 
 ApiError::ApiError(int status, QString message)
     : m_status(status), m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+
+std::optional<qint64> jsonWholeNumber(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    // Beyond 2^53 a double no longer holds every whole number exactly.
+    if (number != std::floor(number) || std::fabs(number) > 9007199254740992.0)
+        return std::nullopt;
+    return static_cast<qint64>(number);
+}
 
 QByteArray encodeBody(const QJsonValue& body) {
     if (body.isArray())

@@ -41,6 +41,10 @@ struct Reply {
 };
 
 QByteArray encodeBody(const QJsonValue& body);
+// A JSON number that is a whole number within range, as ids and revisions arrive from the
+// client; none for anything else. The range is checked before the conversion, which has no
+// defined result for a double past the range of qint64.
+std::optional<qint64> jsonWholeNumber(const QJsonValue& value);
 QByteArray errorBody(const QString& message);
 Reply okReply();
 

@@ -40,10 +40,10 @@ Reply assign(const ServerContext& context, const ApiRequest& request) {
         refuse::notFound(kind == QLatin1String("order") ? QStringLiteral("订单不存在。")
                                                         : QStringLiteral("会话不存在。"));
     const QJsonValue staffValue = body.value(QStringLiteral("staff_id"));
-    if (!staffValue.isDouble() || staffValue.toDouble() < 0 ||
-        staffValue.toDouble() != qint64(staffValue.toDouble()))
+    const std::optional<qint64> staffValueId = jsonWholeNumber(staffValue);
+    if (!staffValueId || *staffValueId < 0)
         refuse::badRequest(QStringLiteral("请选择客服。"));
-    const qint64 staffId = qint64(staffValue.toDouble());
+    const qint64 staffId = *staffValueId;
     if (staffId != 0) {
         const bool activeStaff =
             context.db

@@ -77,7 +77,7 @@ Reply placeOrder(const ServerContext& context, const ApiRequest& request) {
     if (!quote.value(3).isNull() || quote.value(4).toLongLong() <= context.now())
         refuse::conflict(QStringLiteral("报价已撤回或已过有效期，不能下单。"));
     const QJsonValue revision = body.value(QStringLiteral("quote_revision"));
-    if (!revision.isDouble() || qint64(revision.toDouble()) != quote.value(2).toLongLong())
+    if (jsonWholeNumber(revision) != quote.value(2).toLongLong())
         refuse::conflict(QStringLiteral("报价已修改为新版本，请双方重新确认后再下单。"));
     if (quote.value(11).toLongLong() < 2)
         refuse::conflict(QStringLiteral("双方都确认报价后才能下单。"));

@@ -76,7 +76,7 @@ void requireOwner(const Caller& caller) {
 
 void requireCurrentRevision(const QJsonObject& body, const QuoteRow& row, const QString& message) {
     const QJsonValue revision = body.value(QStringLiteral("revision"));
-    if (!revision.isDouble() || qint64(revision.toDouble()) != row.revision)
+    if (jsonWholeNumber(revision) != row.revision)
         refuse::conflict(message);
 }
 

@@ -87,11 +87,10 @@ QString requiredNote(const QJsonObject& body, const QString& key, const QString&
 }
 
 qint64 positiveId(const QJsonObject& body, const QString& key, const QString& message) {
-    const QJsonValue value = body.value(key);
-    const double number = value.toDouble(-1);
-    if (!value.isDouble() || number < 1 || number != qint64(number) || number > 9e15)
+    const std::optional<qint64> id = jsonWholeNumber(body.value(key));
+    if (!id || *id < 1 || *id > 9'000'000'000'000'000)
         refuse::badRequest(message);
-    return qint64(number);
+    return *id;
 }
 
 QJsonObject quoteRecord(const ServerContext& context, qint64 quoteId) {

@@ -459,6 +459,45 @@ private slots:
         QCOMPARE(api().post(QStringLiteral("/provider/assignments"), assign, m_owner).status, 400);
     }
 
+    void numbersOutsideTheWholeRangeAreRefused() {
+        // Found by the fuzz target of the routing: ids and revisions far past the range of a
+        // whole number were converted before their range was checked (undefined behaviour,
+        // a crash under the sanitizers).
+        const QJsonObject quote = newQuote();
+        const qint64 id = quote.value("id").toInteger();
+        const double huge = 5.5e98;
+        const auto post = [this](const QString& path, const QJsonObject& body,
+                                 const QString& token) {
+            return api().post(path, body, token).status;
+        };
+        QCOMPARE(post(QStringLiteral("/provider/assignments"),
+                      {{"kind", "order"}, {"object_id", huge}, {"staff_id", m_staffId}}, m_owner),
+                 400);
+        QCOMPARE(
+            post(QStringLiteral("/provider/assignments"),
+                 {{"kind", "conversation"}, {"object_id", m_conversation}, {"staff_id", -huge}},
+                 m_owner),
+            400);
+        QCOMPARE(post(QStringLiteral("/quotes/%1/confirm").arg(id),
+                      {{"revision", huge}, {"accepted", true}}, m_customer),
+                 409);
+        QJsonObject body = quoteBody(QStringLiteral("99"));
+        body.insert("customer_id", huge);
+        QCOMPARE(post(QStringLiteral("/quotes"), body, m_owner), 400);
+        confirmBoth(quote);
+        QCOMPARE(api()
+                     .send("POST", QStringLiteral("/orders"),
+                           QJsonDocument(QJsonObject{{"quote_id", id}, {"quote_revision", huge}})
+                               .toJson(QJsonDocument::Compact),
+                           {{"authorization", "Bearer " + m_customer.toUtf8()},
+                            {"content-type", "application/json"},
+                            {"idempotency-key", "yvn-test-huge"}})
+                     .status,
+                 409);
+        // The same requests with sound numbers still go through.
+        QCOMPARE(order(m_customer, id, 1, "yvn-test-sound").status, 201);
+    }
+
     void complaintsNameTheOtherPartyOfTheOrder() {
         const qint64 id = placedOrder();
         const auto complain = [&](const QString& token, qint64 reported) {
