@@ -1,11 +1,15 @@
 // File names from a peer: the name proposed when saving an attachment and the devserver's
 // stored name. Both keep the last path component and never hand out anything Windows would
-// read as another place or a device.
+// read as another place or a device. The labels of a peer's file and voice message show its
+// name and numbers as sent, whatever they hold.
 #include "file_names.h"
 #include "chat/attachment_rules.h"
 #include "fuzz_check.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
+#include <cstring>
 
 using namespace yvn;
 
@@ -51,5 +55,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString stored = dev::safeFileName(input);
     checkReduced(input, stored);
     YVN_FUZZ_CHECK(dev::safeFileName(stored) == stored);
+
+    // The size and duration: any number JSON can carry, taken from the input's first bytes.
+    double number = 0;
+    if (size > sizeof number)
+        std::memcpy(&number, data + 1, sizeof number);
+    if (std::isfinite(number)) {
+        const QString file =
+            fileRowLabel(QJsonObject{{"filename", input}, {"size", number}, {"kind", "file"}});
+        YVN_FUZZ_CHECK(file.startsWith(input + QStringLiteral(" · ")));
+        YVN_FUZZ_CHECK(file.endsWith(QLatin1String("KB")));
+        const QString voice = voiceButtonLabel(QJsonObject{{"duration_seconds", number}});
+        YVN_FUZZ_CHECK(voice.startsWith(QStringLiteral("播放语音 · ")) &&
+                       voice.endsWith(QStringLiteral("秒")));
+    }
     return 0;
 }

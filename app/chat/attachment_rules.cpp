@@ -25,7 +25,9 @@ void cutToLength(QString& name) {
 qint64 roundedUp(const QJsonValue& value, double unit) {
     if (!value.isDouble() || value.toDouble() <= 0)
         return 0;
-    return qint64(std::ceil(value.toDouble() / unit));
+    // The number comes from the peer: one past what qint64 holds has no defined conversion,
+    // so the count stops at 2^53.
+    return qint64(std::min(std::ceil(value.toDouble() / unit), 9007199254740992.0));
 }
 
 } // namespace

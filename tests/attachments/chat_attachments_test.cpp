@@ -73,6 +73,12 @@ private slots:
                                     << "播放语音 · 0秒";
         QTest::newRow("no size, no name") << QJsonObject{} << " · 0KB"
                                           << "播放语音 · 0秒";
+        // Found by the fuzz target of the file names: numbers past what qint64 holds were
+        // converted regardless (undefined behaviour, a crash under the sanitizers).
+        QTest::newRow("numbers past any size")
+            << QJsonObject{{"filename", "d"}, {"size", 1e300}, {"duration_seconds", 1e300}}
+            << "d · 9007199254740992KB"
+            << "播放语音 · 9007199254740992秒";
     }
 
     void labels() {
