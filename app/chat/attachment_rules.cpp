@@ -52,9 +52,10 @@ bool isPlainAttachmentId(const QString& id) {
 QString fileRowLabel(const QJsonObject& attachment) {
     const QJsonValue name = attachment.value(QStringLiteral("filename"));
     const QString text = name.isString() ? name.toString() : QString();
+    // One pass over the pattern: a second arg() would also replace a "%1" or "%2" in the
+    // peer's name.
     return QStringLiteral("%1 · %2KB")
-        .arg(text)
-        .arg(roundedUp(attachment.value(QStringLiteral("size")), 1024));
+        .arg(text, QString::number(roundedUp(attachment.value(QStringLiteral("size")), 1024)));
 }
 
 QString voiceButtonLabel(const QJsonObject& attachment) {

@@ -75,6 +75,12 @@ private slots:
                                           << "播放语音 · 0秒";
         // Found by the fuzz target of the file names: numbers past what qint64 holds were
         // converted regardless (undefined behaviour, a crash under the sanitizers).
+        // Found the same way: the size went into the first placeholder left over, which could
+        // be one in the peer's name.
+        QTest::newRow("placeholders in the name")
+            << QJsonObject{{"filename", "报价%1 %2 %0.pdf"}, {"size", 1}}
+            << "报价%1 %2 %0.pdf · 1KB"
+            << "播放语音 · 0秒";
         QTest::newRow("numbers past any size")
             << QJsonObject{{"filename", "d"}, {"size", 1e300}, {"duration_seconds", 1e300}}
             << "d · 9007199254740992KB"
