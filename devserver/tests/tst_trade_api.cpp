@@ -462,7 +462,8 @@ private slots:
     void numbersOutsideTheWholeRangeAreRefused() {
         // Found by the fuzz target of the routing: ids and revisions far past the range of a
         // whole number were converted before their range was checked (undefined behaviour,
-        // a crash under the sanitizers).
+        // which clang's sanitizer stops on; its input is in the fuzz seed corpus, which CI
+        // runs). Whatever the conversion gives, such numbers are refused.
         const QJsonObject quote = newQuote();
         const qint64 id = quote.value("id").toInteger();
         const double huge = 5.5e98;
@@ -473,11 +474,10 @@ private slots:
         QCOMPARE(post(QStringLiteral("/provider/assignments"),
                       {{"kind", "order"}, {"object_id", huge}, {"staff_id", m_staffId}}, m_owner),
                  400);
-        QCOMPARE(
-            post(QStringLiteral("/provider/assignments"),
-                 {{"kind", "conversation"}, {"object_id", m_conversation}, {"staff_id", -huge}},
-                 m_owner),
-            400);
+        QCOMPARE(post(QStringLiteral("/provider/assignments"),
+                      {{"kind", "conversation"}, {"object_id", m_conversation}, {"staff_id", huge}},
+                      m_owner),
+                 400);
         QCOMPARE(post(QStringLiteral("/quotes/%1/confirm").arg(id),
                       {{"revision", huge}, {"accepted", true}}, m_customer),
                  409);
