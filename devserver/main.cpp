@@ -95,9 +95,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("approve-all"),
         QStringLiteral("Stand in for the operator's review: approve pending institution services "
                        "and qualification submissions at once."));
+    const QCommandLineOption loadCustomersOption(
+        QStringLiteral("load-customers"),
+        QStringLiteral("Development only, for the load tool: create customer accounts "
+                       "load_customer_0001 up to this count at start, with the password in the "
+                       "environment variable YVN_LOAD_CUSTOMER_PASSWORD."),
+        QStringLiteral("count"));
     parser.addOptions({hostOption, portOption, databaseOption, freshOption, noDemoOption,
                        appVersionOption, appNotesOption, appShaOption, appUrlOption, appFileOption,
-                       govSuffixOption, iterationsOption, approveAllOption});
+                       govSuffixOption, iterationsOption, approveAllOption, loadCustomersOption});
     parser.process(app);
 
     if (!config.address.setAddress(parser.value(hostOption)))
@@ -141,6 +147,17 @@ int main(int argc, char* argv[]) {
         if (!ok || iterations < 1)
             return usageError(QStringLiteral("--password-iterations needs a positive number"));
         config.passwordIterations = iterations;
+    }
+    if (parser.isSet(loadCustomersOption)) {
+        config.loadCustomers = parser.value(loadCustomersOption).toInt(&ok);
+        if (!ok || config.loadCustomers < 1 || config.loadCustomers > 9999)
+            return usageError(QStringLiteral("--load-customers needs a number from 1 to 9999"));
+        // Taken from the environment rather than the command line, which every local user
+        // can read; and never a password built into the server.
+        config.loadCustomerPassword = qEnvironmentVariable("YVN_LOAD_CUSTOMER_PASSWORD");
+        if (config.loadCustomerPassword.size() < 12 || config.loadCustomerPassword.size() > 256)
+            return usageError(QStringLiteral("--load-customers needs YVN_LOAD_CUSTOMER_PASSWORD "
+                                             "set to a password of 12 to 256 characters"));
     }
     if (!config.address.isLoopback())
         qWarning("Listening on %s: this server is meant for local development only.",
