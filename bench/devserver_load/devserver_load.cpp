@@ -100,6 +100,10 @@ private:
     qint64 m_loadStartNs = 0;
     double m_loadStartCpu = 0;
     double m_loadEndCpu = 0;
+    double m_toolStartCpu = 0;
+    double m_toolEndCpu = 0;
+    double m_loadAverageBefore = -1;
+    double m_loadAverageAfter = -1;
     qint64 m_loadEndNs = 0;
     std::vector<MemorySample> m_memory;
     int m_sendsInFlight = 0;
@@ -338,6 +342,8 @@ QCoro::Task<> LoadRun::hold() {
     m_stats.setPhase(LoadStats::Phase::Load);
     m_loadStartNs = nowNs();
     m_loadStartCpu = m_server.processorSeconds();
+    m_toolStartCpu = processorSecondsOf(QCoreApplication::applicationPid());
+    m_loadAverageBefore = machineLoadAverage();
     sampleMemory();
     QTimer memoryTimer;
     memoryTimer.setInterval(5s);
@@ -372,6 +378,8 @@ QCoro::Task<> LoadRun::hold() {
     memoryTimer.stop();
     m_loadEndNs = nowNs();
     m_loadEndCpu = m_server.processorSeconds();
+    m_toolEndCpu = processorSecondsOf(QCoreApplication::applicationPid());
+    m_loadAverageAfter = machineLoadAverage();
 }
 
 QCoro::Task<> LoadRun::drain() {
@@ -421,6 +429,9 @@ Report LoadRun::report() const {
     }
     report.memory = m_memory;
     report.processorSeconds = m_loadEndCpu - m_loadStartCpu;
+    report.toolProcessorSeconds = m_toolEndCpu - m_toolStartCpu;
+    report.loadAverageBefore = m_loadAverageBefore;
+    report.loadAverageAfter = m_loadAverageAfter;
     report.maxGrowthMib = m_options.maxGrowthMib;
     report.program = QDir::toNativeSeparators(m_options.devserver);
     report.logPath = m_server.logPath();

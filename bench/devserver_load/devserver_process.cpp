@@ -49,6 +49,10 @@ void DevserverProcess::start(const QStringList& extraArguments, const QString& c
 
 void DevserverProcess::readLog() {
     static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)"));
+    // "[yvn.devserver.http] GET /api/conversations/46/messages -> 200 (3 ms)"
+    static const QRegularExpression request(
+        QStringLiteral("\\[yvn\\.devserver\\.http\\] (\\S+) /api(\\S*) -> \\d+ \\((\\d+) ms\\)"));
+    static const QRegularExpression number(QStringLiteral("/\\d+(?=/|$)"));
     const QByteArray chunk = m_process.readAllStandardOutput();
     if (m_log.isOpen())
         m_log.write(chunk);
@@ -62,6 +66,13 @@ void DevserverProcess::readLog() {
             const QRegularExpressionMatch match = listening.match(line);
             if (match.hasMatch())
                 m_port = quint16(match.captured(1).toUInt());
+        }
+        const QRegularExpressionMatch handled = request.match(line);
+        if (handled.hasMatch()) {
+            QString path = handled.captured(2);
+            path.replace(number, QStringLiteral("/{id}"));
+            m_stats.addServerTime(handled.captured(1) + QLatin1Char(' ') + path,
+                                  handled.captured(3).toDouble());
         }
         if (line.contains(QLatin1String(" WARNING ")) || line.contains(QLatin1String(" ERROR ")))
             m_stats.addError(
@@ -81,8 +92,12 @@ qint64 DevserverProcess::residentKib() const {
 }
 
 double DevserverProcess::processorSeconds() const {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
-    if (pid() <= 0 || !stat.open(QIODevice::ReadOnly))
+    return pid() > 0 ? processorSecondsOf(pid()) : -1;
+}
+
+double processorSecondsOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
         return -1;
     // The command name may hold spaces; the fields are counted after its closing parenthesis.
     const QByteArray text = stat.readAll();
@@ -92,6 +107,15 @@ double DevserverProcess::processorSeconds() const {
     // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
     const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double machineLoadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const double value = file.readAll().split(' ').value(0).toDouble(&ok);
+    return ok ? value : -1;
 }
 
 void DevserverProcess::stop() {

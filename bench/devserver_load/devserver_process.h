@@ -10,6 +10,11 @@ namespace yvn::load {
 
 class LoadStats;
 
+// Processor time (user + system) of a process so far, in seconds; -1 when it cannot be read.
+double processorSecondsOf(qint64 pid);
+// The machine's load average over the last minute; -1 when it cannot be read.
+double machineLoadAverage();
+
 // The real devserver program as a child process with a database of its own in `folder`,
 // listening on a free loopback port. Its log goes to <folder>/devserver.log; warnings and
 // errors in it count as errors of the run, and an exit before stop() does too.

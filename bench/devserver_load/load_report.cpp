@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -54,12 +55,21 @@ bool printReport(const Report& report) {
                 report.messagesSent, report.pushesDelivered, report.unreadFrames, report.pollPasses,
                 report.skippedTicks);
     if (report.seconds > 0)
-        std::printf("Server processor time during the load: %.1f s (%.1f %% of one core).\n",
-                    report.processorSeconds, 100.0 * report.processorSeconds / report.seconds);
+        std::printf("Processor time during the load: server %.1f s (%.1f %% of one core), this "
+                    "program %.1f s (%.1f %%); machine load average %.1f at the start, %.1f at "
+                    "the end (%d processors).\n",
+                    report.processorSeconds, 100.0 * report.processorSeconds / report.seconds,
+                    report.toolProcessorSeconds,
+                    100.0 * report.toolProcessorSeconds / report.seconds, report.loadAverageBefore,
+                    report.loadAverageAfter, QThread::idealThreadCount());
 
     printTimes("Answer times during the load (from the request sent to the answer read; pushes "
                "from the send to the socket):",
                report.stats->times(LoadStats::Phase::Load));
+    printTimes("The server's own handling time of the same requests, from its log (whole "
+               "milliseconds; the rest of an answer time is waiting in its queue, the network "
+               "and this program):",
+               report.stats->serverTimes());
     printTimes("Set-up (not part of the load):", report.stats->times(LoadStats::Phase::Setup));
 
     std::printf("\nServer resident memory (VmRSS), every 5 s from the start of the load:\n\n");
@@ -72,11 +82,12 @@ bool printReport(const Report& report) {
     bool memoryOk = growth.known();
     if (memoryOk) {
         memoryOk = growth.growthMib() <= report.maxGrowthMib;
-        std::printf("\nAfter the first minute: %s at one minute, %s at the end (%+.1f MiB), "
+        std::printf("\nAfter the first minute: %s at one minute, %s at the end (%+lld KiB), "
                     "highest %s; allowed growth %.1f MiB: %s.\n",
                     qPrintable(mib(growth.atOneMinuteKib)), qPrintable(mib(growth.lastKib)),
-                    growth.growthMib(), qPrintable(mib(growth.highestAfterKib)),
-                    report.maxGrowthMib, memoryOk ? "met" : "**exceeded**");
+                    static_cast<long long>(growth.lastKib - growth.atOneMinuteKib),
+                    qPrintable(mib(growth.highestAfterKib)), report.maxGrowthMib,
+                    memoryOk ? "met" : "**exceeded**");
     } else {
         std::printf("\nThe load was too short (or the memory unreadable) for a figure after the "
                     "first minute.\n");

@@ -37,7 +37,10 @@ struct Report {
     int pollPasses = 0;
     int skippedTicks = 0;
     std::vector<MemorySample> memory;
-    double processorSeconds = 0;
+    double processorSeconds = 0;     // of the server, during the load
+    double toolProcessorSeconds = 0; // of this program, during the load
+    double loadAverageBefore = -1;   // the machine's, as the load began and ended
+    double loadAverageAfter = -1;
     double maxGrowthMib = 0;
     QString program; // the devserver program that ran
     QString logPath;

@@ -29,6 +29,11 @@ void LoadStats::addTime(const QString& route, double milliseconds) {
     (m_phase == Phase::Setup ? m_setupTimes : m_loadTimes)[route].push_back(milliseconds);
 }
 
+void LoadStats::addServerTime(const QString& route, double milliseconds) {
+    if (m_phase == Phase::Load)
+        m_serverTimes[route].push_back(milliseconds);
+}
+
 void LoadStats::addError(const QString& description) {
     if (++m_errors[description] == 1) {
         std::fprintf(

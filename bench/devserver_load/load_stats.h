@@ -24,6 +24,8 @@ public:
 
     void setPhase(Phase phase) { m_phase = phase; }
     void addTime(const QString& route, double milliseconds);
+    // The server's own handling time of a request, from its log (load phase only).
+    void addServerTime(const QString& route, double milliseconds);
     // The first occurrence of each kind is printed to stderr at once, with the run's clock.
     void addError(const QString& description);
 
@@ -32,11 +34,13 @@ public:
     const std::map<QString, std::vector<double>>& times(Phase phase) const {
         return phase == Phase::Setup ? m_setupTimes : m_loadTimes;
     }
+    const std::map<QString, std::vector<double>>& serverTimes() const { return m_serverTimes; }
 
 private:
     Phase m_phase = Phase::Setup;
     std::map<QString, std::vector<double>> m_setupTimes;
     std::map<QString, std::vector<double>> m_loadTimes;
+    std::map<QString, std::vector<double>> m_serverTimes;
     std::map<QString, int> m_errors;
 };
 
