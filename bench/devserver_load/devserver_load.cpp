@@ -40,7 +40,7 @@ struct Options {
     int pollers = 50;
     int seconds = 120;
     double messagesPerSecond = 10;
-    double maxGrowthMib = 0;
+    double maxGrowthMib = 1;
     int passwordIterations = 10000;
     bool keepFolder = false;
 };
@@ -407,6 +407,17 @@ QCoro::Task<> LoadRun::drain() {
                 m_stats.addError(QStringLiteral("a message never reached its polling client"));
         }
     }
+    // Once every conversation had a message, every socket of a member must have had a push.
+    if (m_sent >= int(m_conversations.size())) {
+        QSet<qint64> members;
+        for (const Conversation& conversation : m_conversations)
+            members << conversation.customer.userId << conversation.owner.userId
+                    << conversation.staffId;
+        for (const auto& socket : m_sockets) {
+            if (socket->pushes() == 0 && members.contains(socket->account().userId))
+                m_stats.addError(QStringLiteral("a realtime socket received no push"));
+        }
+    }
     for (const auto& socket : m_sockets)
         socket->close();
 }
@@ -490,10 +501,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("messages-per-second"),
         QStringLiteral("Chat messages sent per second over all conversations (default 10)."),
         QStringLiteral("rate"), QStringLiteral("10"));
+    // Not quite zero: every message makes the database larger, and SQLite's page cache (up to
+    // 2 MiB by default) keeps more of it, in steps of the allocator. A leak grows with the
+    // requests instead, and a longer run shows it beyond any fixed allowance.
     const QCommandLineOption growthOption(
         QStringLiteral("max-growth-mib"),
-        QStringLiteral("Resident memory the server may gain after the first minute (default 0)."),
-        QStringLiteral("MiB"), QStringLiteral("0"));
+        QStringLiteral("Resident memory the server may gain after the first minute (default 1)."),
+        QStringLiteral("MiB"), QStringLiteral("1"));
     const QCommandLineOption iterationsOption(
         QStringLiteral("password-iterations"),
         QStringLiteral("PBKDF2 rounds of the server's new password hashes (default 10000): the "

@@ -120,6 +120,7 @@ void SocketClient::handleText(const QString& text) {
             m_stats.addError(QStringLiteral("a message push without a message id"));
         else
             m_ledger.received(m_index, id, nowNs());
+        ++m_pushes;
     } else if (type == QLatin1String("unread")) {
         ++m_unreadFrames;
     } else {

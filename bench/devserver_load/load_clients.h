@@ -72,6 +72,7 @@ public:
     bool isReady() const { return m_ready; }
     const Account& account() const { return m_account; }
     int unreadFrames() const { return m_unreadFrames; }
+    int pushes() const { return m_pushes; }
 
 private:
     void handleText(const QString& text);
@@ -84,6 +85,7 @@ private:
     bool m_ready = false;
     bool m_closing = false;
     int m_unreadFrames = 0;
+    int m_pushes = 0;
 };
 
 // A client whose realtime channel is down, polling every 5 seconds with the requests the
