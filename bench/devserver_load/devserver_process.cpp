@@ -74,7 +74,10 @@ void DevserverProcess::readLog() {
             m_stats.addServerTime(handled.captured(1) + QLatin1Char(' ') + path,
                                   handled.captured(3).toDouble());
         }
-        if (line.contains(QLatin1String(" WARNING ")) || line.contains(QLatin1String(" ERROR ")))
+        // Also the reports of a sanitizer build ("ERROR: AddressSanitizer", "runtime error:").
+        if (line.contains(QLatin1String(" WARNING ")) || line.contains(QLatin1String(" ERROR ")) ||
+            line.contains(QLatin1String("Sanitizer")) ||
+            line.contains(QLatin1String("runtime error:")))
             m_stats.addError(
                 QStringLiteral("devserver log: %1").arg(line.section(QLatin1Char(' '), 2, -1)));
     }
