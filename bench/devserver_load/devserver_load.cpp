@@ -38,6 +38,7 @@ struct Options {
     QString devserver;
     int sockets = 200;
     int pollers = 50;
+    int churning = 0;
     int seconds = 120;
     double messagesPerSecond = 10;
     double maxGrowthMib = 1;
@@ -79,6 +80,12 @@ private:
     QCoro::Task<> drain();
     void sampleMemory();
     Report report() const;
+    QUrl socketUrl() const {
+        QUrl url = m_target.base;
+        url.setScheme(QStringLiteral("ws"));
+        url.setPath(QStringLiteral("/ws"));
+        return url;
+    }
 
     Options m_options;
     QString m_folder;
@@ -92,6 +99,7 @@ private:
     std::vector<std::unique_ptr<SocketClient>> m_sockets;
     QHash<qint64, QList<int>> m_socketsOfUser;
     std::vector<std::unique_ptr<Poller>> m_pollers;
+    std::vector<std::unique_ptr<ChurningSocket>> m_churning;
     std::vector<Conversation> m_conversations;
     QHash<qint64, QSet<qint64>> m_sentInConversation;
     int m_owners = 0;
@@ -276,13 +284,23 @@ QCoro::Task<bool> LoadRun::setUp() {
             std::make_unique<Poller>(*account, conversation.id, i % 2 == 0, m_target));
     }
 
+    // Sockets that keep reconnecting: further sessions of the customers, in turn.
+    for (int i = 0; i < m_options.churning; ++i) {
+        const Conversation& conversation = m_conversations[size_t(i) % m_conversations.size()];
+        const QString device = QStringLiteral("load-reconnecting");
+        QCoro::Task<std::optional<Account>> task =
+            login(conversation.customer.username, m_customerPassword, device);
+        const std::optional<Account> account = co_await std::move(task);
+        if (!account)
+            co_return false;
+        m_churning.push_back(std::make_unique<ChurningSocket>(*account, m_stats));
+    }
+
     std::vector<Account> socketAccounts = ownerAccounts;
     socketAccounts.push_back(*staff);
     socketAccounts.insert(socketAccounts.end(), customers.begin(),
                           customers.begin() + socketCustomers);
-    QUrl url = m_target.base;
-    url.setScheme(QStringLiteral("ws"));
-    url.setPath(QStringLiteral("/ws"));
+    const QUrl url = socketUrl();
     for (const Account& account : socketAccounts) {
         const int index = int(m_sockets.size());
         m_socketsOfUser[account.userId].append(index);
@@ -353,6 +371,9 @@ QCoro::Task<> LoadRun::hold() {
     // The polls start spread over the first interval, as clients started at different times.
     for (size_t i = 0; i < m_pollers.size(); ++i)
         m_pollers[i]->start(std::chrono::milliseconds(5000 * qint64(i) / qint64(m_pollers.size())));
+    for (size_t i = 0; i < m_churning.size(); ++i)
+        m_churning[i]->start(
+            socketUrl(), std::chrono::milliseconds(1000 * qint64(i) / qint64(m_churning.size())));
 
     // Messages go round the conversations, customer and institution in turn.
     int sends = 0;
@@ -374,6 +395,8 @@ QCoro::Task<> LoadRun::hold() {
     sender.stop();
     for (const auto& poller : m_pollers)
         poller->stop();
+    for (const auto& churning : m_churning)
+        churning->stop();
     sampleMemory();
     memoryTimer.stop();
     m_loadEndNs = nowNs();
@@ -438,6 +461,9 @@ Report LoadRun::report() const {
         report.pollPasses += poller->passes();
         report.skippedTicks += poller->skippedTicks();
     }
+    for (const auto& churning : m_churning)
+        report.reconnects += churning->cycles();
+    report.churning = int(m_churning.size());
     report.memory = m_memory;
     report.processorSeconds = m_loadEndCpu - m_loadStartCpu;
     report.toolProcessorSeconds = m_toolEndCpu - m_toolStartCpu;
@@ -515,8 +541,13 @@ int main(int argc, char* argv[]) {
         QStringLiteral("count"), QStringLiteral("10000"));
     const QCommandLineOption keepOption(
         QStringLiteral("keep"), QStringLiteral("Keep the temporary folder with database and log."));
+    const QCommandLineOption churnOption(
+        QStringLiteral("reconnecting-sockets"),
+        QStringLiteral("Further realtime sockets that keep closing and opening again, one cycle "
+                       "in about a second each (default 0)."),
+        QStringLiteral("count"), QStringLiteral("0"));
     parser.addOptions({devserverOption, socketsOption, pollersOption, secondsOption, rateOption,
-                       growthOption, iterationsOption, keepOption});
+                       growthOption, iterationsOption, keepOption, churnOption});
     parser.process(app);
 
     Options options;
@@ -537,6 +568,7 @@ int main(int argc, char* argv[]) {
     };
     options.sockets = int(number(socketsOption, 3));
     options.pollers = int(number(pollersOption, 0));
+    options.churning = int(number(churnOption, 0));
     options.seconds = int(number(secondsOption, 1));
     options.messagesPerSecond = number(rateOption, 0);
     options.maxGrowthMib = number(growthOption, 0);

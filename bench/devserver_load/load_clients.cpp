@@ -128,6 +128,52 @@ void SocketClient::handleText(const QString& text) {
     }
 }
 
+ChurningSocket::ChurningSocket(Account account, LoadStats& stats)
+    : m_account(std::move(account)), m_stats(stats) {
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(std::chrono::seconds(10));
+    connect(&m_timeout, &QTimer::timeout, this, [this] {
+        m_stats.addError(QStringLiteral("a reconnecting realtime socket was not greeted within "
+                                        "10 s"));
+        m_socket.abort();
+    });
+    connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+        const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
+        if (frame.value(QStringLiteral("type")).toString() != QLatin1String("ready"))
+            return;
+        m_timeout.stop();
+        ++m_cycles;
+        // Held for a moment, then closed by the client.
+        QTimer::singleShot(std::chrono::milliseconds(200), this, [this] { m_socket.close(); });
+    });
+    connect(&m_socket, &QWebSocket::disconnected, this, [this] {
+        m_timeout.stop();
+        if (m_running)
+            QTimer::singleShot(std::chrono::milliseconds(500), this, &ChurningSocket::openAgain);
+    });
+}
+
+void ChurningSocket::start(const QUrl& url, std::chrono::milliseconds firstIn) {
+    m_url = url;
+    m_running = true;
+    QTimer::singleShot(firstIn, this, &ChurningSocket::openAgain);
+}
+
+void ChurningSocket::stop() {
+    m_running = false;
+    m_timeout.stop();
+    m_socket.close();
+}
+
+void ChurningSocket::openAgain() {
+    if (!m_running)
+        return;
+    QNetworkRequest request(m_url);
+    request.setRawHeader("authorization", "Bearer " + m_account.token.toUtf8());
+    m_timeout.start();
+    m_socket.open(request);
+}
+
 Poller::Poller(Account account, qint64 conversationId, bool conversationOpen, HttpTarget target)
     : m_account(std::move(account)), m_conversationId(conversationId),
       m_conversationOpen(conversationOpen), m_target(target) {

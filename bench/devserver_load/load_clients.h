@@ -88,6 +88,31 @@ private:
     int m_pushes = 0;
 };
 
+// A realtime socket that keeps closing and opening again, as a client's channel does on a
+// flaky network: greeted, held a moment, closed by the client, opened again. Its pushes are
+// not tracked; what it exercises is the server's side of each connection's life.
+class ChurningSocket : public QObject {
+    Q_OBJECT
+
+public:
+    ChurningSocket(Account account, LoadStats& stats);
+
+    void start(const QUrl& url, std::chrono::milliseconds firstIn);
+    void stop();
+    int cycles() const { return m_cycles; }
+
+private:
+    void openAgain();
+
+    Account m_account;
+    LoadStats& m_stats;
+    QUrl m_url;
+    QWebSocket m_socket;
+    QTimer m_timeout;
+    bool m_running = false;
+    int m_cycles = 0;
+};
+
 // A client whose realtime channel is down, polling every 5 seconds with the requests the
 // desktop client's poll makes: with a conversation open, its new messages, the conversation
 // list and the conversation's quotes; on the transactions page, the conversation list, the

@@ -54,6 +54,9 @@ bool printReport(const Report& report) {
                 "%d, ticks skipped because a pass was still running: %d.\n",
                 report.messagesSent, report.pushesDelivered, report.unreadFrames, report.pollPasses,
                 report.skippedTicks);
+    if (report.churning > 0)
+        std::printf("Reconnecting sockets: %d, %d cycles of open, greeting and close.\n",
+                    report.churning, report.reconnects);
     if (report.seconds > 0)
         std::printf("Processor time during the load: server %.1f s (%.1f %% of one core), this "
                     "program %.1f s (%.1f %%); machine load average %.1f at the start, %.1f at "

@@ -36,6 +36,8 @@ struct Report {
     int unreadFrames = 0;
     int pollPasses = 0;
     int skippedTicks = 0;
+    int churning = 0;   // sockets that kept reconnecting
+    int reconnects = 0; // their completed open-greet-close cycles
     std::vector<MemorySample> memory;
     double processorSeconds = 0;     // of the server, during the load
     double toolProcessorSeconds = 0; // of this program, during the load
