@@ -30,7 +30,8 @@ void printTimes(const char* title, const std::map<QString, std::vector<double>>&
 MemoryGrowth growthAfterFirstMinute(const std::vector<MemorySample>& samples) {
     MemoryGrowth growth;
     for (const MemorySample& sample : samples) {
-        if (sample.kib < 0 || sample.seconds < 60.0)
+        // The sample of the one-minute tick, which the timer may deliver a hair early.
+        if (sample.kib < 0 || sample.seconds < 57.5)
             continue;
         if (growth.atOneMinuteKib < 0)
             growth.atOneMinuteKib = sample.kib;
