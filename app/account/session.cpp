@@ -61,7 +61,20 @@ QCoro::Task<> HomePageState::_restoreSession() {
     const int generation = _sessionGeneration;
     std::exception_ptr failure;
     try {
-        const std::optional<QString> stored = co_await _sessionStore->read(scope);
+        std::optional<QString> stored;
+        try {
+            stored = co_await _sessionStore->read(scope);
+        } catch (...) {
+            // The store itself failed (no keyring service, access refused). Without a word the
+            // user would find the login page for no reason, and a new login cannot be kept
+            // either; the session itself works.
+            if (alive && _sessionGeneration == generation)
+                _update([&] {
+                    _loginNotice = QStringLiteral(
+                        "系统凭据存储不可用，无法恢复上次的登录，本次登录也不会被记住。");
+                });
+            throw;
+        }
         if (!alive)
             co_return;
         if (!stored || stored->isEmpty() || _sessionGeneration != generation) {
