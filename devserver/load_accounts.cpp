@@ -16,10 +16,6 @@ Q_LOGGING_CATEGORY(lcLoadAccounts, "yvn.devserver.load")
 
 namespace yvn::dev {
 
-QString loadCustomerName(int number) {
-    return QStringLiteral("load_customer_%1").arg(number, 4, 10, QLatin1Char('0'));
-}
-
 int seedLoadCustomers(ServerContext& context) {
     const int count = context.config.loadCustomers;
     const QString password = context.config.loadCustomerPassword;

@@ -7,7 +7,9 @@ namespace yvn::dev {
 struct ServerContext;
 
 // The name of the n-th load-test customer (1-based): load_customer_0001, ...
-QString loadCustomerName(int number);
+inline QString loadCustomerName(int number) {
+    return QStringLiteral("load_customer_%1").arg(number, 4, 10, QLatin1Char('0'));
+}
 
 // Development only, for the load tool: makes sure that customer accounts load_customer_0001 up
 // to the configured count exist, each as a registration would leave it (privacy notice of

@@ -1,6 +1,7 @@
 // yorvane_devserver: the local development backend. Options only; all logic lives in
 // yvn_devserver_lib.
 
+#include "account_rules.h"
 #include "dev_server.h"
 #include "server_config.h"
 
@@ -155,7 +156,7 @@ int main(int argc, char* argv[]) {
         // Taken from the environment rather than the command line, which every local user
         // can read; and never a password built into the server.
         config.loadCustomerPassword = qEnvironmentVariable("YVN_LOAD_CUSTOMER_PASSWORD");
-        if (config.loadCustomerPassword.size() < 12 || config.loadCustomerPassword.size() > 256)
+        if (!yvn::dev::isValidPasswordLength(config.loadCustomerPassword))
             return usageError(QStringLiteral("--load-customers needs YVN_LOAD_CUSTOMER_PASSWORD "
                                              "set to a password of 12 to 256 characters"));
     }

@@ -12,6 +12,7 @@
 #include "load_stats.h"
 
 #include "demo_data.h"
+#include "load_accounts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -233,7 +234,7 @@ QCoro::Task<bool> LoadRun::setUp() {
     const int conversationCount = qMax(socketCustomers, m_options.pollers);
     std::vector<Account> customers;
     for (int i = 0; i < conversationCount; ++i) {
-        const QString name = QStringLiteral("load_customer_%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        const QString name = yvn::dev::loadCustomerName(i + 1);
         QCoro::Task<std::optional<Account>> task = login(name, m_customerPassword, socketDevice);
         const std::optional<Account> customer = co_await std::move(task);
         if (!customer)
@@ -379,15 +380,16 @@ QCoro::Task<> LoadRun::hold() {
     int sends = 0;
     QTimer sender;
     sender.setTimerType(Qt::PreciseTimer);
-    sender.setInterval(std::chrono::milliseconds(qint64(1000.0 / m_options.messagesPerSecond)));
     QObject::connect(&sender, &QTimer::timeout, [this, &sends] {
         const int conversation = sends % int(m_conversations.size());
         const bool fromCustomer = (sends / int(m_conversations.size())) % 2 == 0;
         ++sends;
         sendOne(conversation, fromCustomer);
     });
-    if (m_options.messagesPerSecond > 0)
+    if (m_options.messagesPerSecond > 0) {
+        sender.setInterval(std::chrono::milliseconds(qint64(1000.0 / m_options.messagesPerSecond)));
         sender.start();
+    }
 
     const qint64 endNs = m_loadStartNs + qint64(m_options.seconds) * 1'000'000'000;
     while (nowNs() < endNs && m_server.isRunning())
@@ -397,8 +399,9 @@ QCoro::Task<> LoadRun::hold() {
         poller->stop();
     for (const auto& churning : m_churning)
         churning->stop();
-    sampleMemory();
     memoryTimer.stop();
+    if (double(nowNs() - m_loadStartNs) / 1e9 - m_memory.back().seconds > 1.0)
+        sampleMemory();
     m_loadEndNs = nowNs();
     m_loadEndCpu = m_server.processorSeconds();
     m_toolEndCpu = processorSecondsOf(QCoreApplication::applicationPid());
