@@ -284,7 +284,11 @@ QCoro::Task<> HomePageState::_logout() {
         socket->disconnect(this);
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->close();
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
+            // close() usually ends the connection before it returns and has announced
+            // `disconnected` already; waiting for it again would hold the backend's logout
+            // back two seconds, and a program closed meanwhile would never send it.
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+                co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
         }
         if (socket)
             socket->deleteLater();
