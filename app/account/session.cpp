@@ -215,8 +215,11 @@ QCoro::Task<> HomePageState::_logout() {
     ++_sessionGeneration;
     _verifyingSession = false;
 
+    // A load dropped by its sequence never clears its busy flag itself, so it goes here;
+    // otherwise the next session would see the list as loading and its poll would skip it.
     ++_contentRequestSeq;
     _content = JsonList();
+    _contentLoading = false;
 
     if (_reconnectTimer)
         _reconnectTimer->stop();
@@ -232,6 +235,7 @@ QCoro::Task<> HomePageState::_logout() {
 
     ++_quotesRequestSeq;
     _quotes = JsonList();
+    _quotesLoading = false;
     _quotesError.reset();
     _quotesHasMore = false;
     // Keys already written to the preferences stay there; the in-memory copies belong to this
