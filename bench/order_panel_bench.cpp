@@ -1,6 +1,7 @@
-// Cost of the order panel with a long list: building and painting it with 5,000 orders and
-// appending one further page of 20, against the same work on an empty panel. Prints medians
-// and ratios.
+// Cost of the order panel with a long list: building and painting it with 5,000 and 10,000
+// orders against an empty panel, and appending one further page of 20 onto 10,000 against
+// onto 5,000. Prints medians as rows of the benchmark table.
+#include "bench_table.h"
 #include "shell/home_page_state.h"
 #include "test_platform.h"
 #include "trade/order_panel.h"
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 using namespace yvn;
@@ -99,15 +99,17 @@ Figures measure(int count, int rounds) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     TestPlatform platform;
-    // The list size from the command line (default 5,000).
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 5000;
     const Figures empty = measure(0, 5);
-    const Figures full = measure(count, 1);
-    std::printf("order panel, empty:        build %9.2f ms, append 20 %9.2f ms\n", empty.build,
-                empty.append);
-    std::printf("order panel, %5d orders: build %9.2f ms, append 20 %9.2f ms\n", count, full.build,
-                full.append);
-    std::printf("ratio (full / empty):      build %9.1fx, append %9.1fx\n",
-                full.build / empty.build, full.append / empty.append);
+    const Figures five = measure(5000, 3);
+    const Figures ten = measure(10000, 3);
+    bench::limitRow(QStringLiteral("orders: order panel, 5,000 orders: build and paint (vs empty "
+                                   "panel)"),
+                    bench::ms(five.build), bench::ms(empty.build), five.build / empty.build,
+                    QStringLiteral("≤ 40 ms"), five.build <= 40.0);
+    bench::infoRow(QStringLiteral("orders: order panel, 10,000 orders: build and paint (vs empty "
+                                  "panel)"),
+                   bench::ms(ten.build), bench::ms(empty.build), ten.build / empty.build);
+    bench::ratioRow(QStringLiteral("orders: order panel, a page of 20 onto 10,000 (vs onto 5,000)"),
+                    bench::ms(ten.append), bench::ms(five.append), ten.append / five.append, 1.5);
     return 0;
 }
