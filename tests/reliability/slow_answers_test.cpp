@@ -1,6 +1,6 @@
 // Answers that come after the limit of a call: a page load and user actions. The user is told,
 // the busy state ends, and the late answer neither shows up half nor makes anything happen
-// twice. The limit of a call is shortened, as the program allows its tests.
+// twice. The limit of a call is shortened, as the program allows its tests, but for one row.
 #include "network_fault_fixture.h"
 
 #include <QSettings>
@@ -32,12 +32,15 @@ class SlowAnswersTest : public QObject {
 private slots:
     void answerAfterTheLimit_data() {
         QTest::addColumn<QString>("what");
-        QTest::newRow("services list") << "list";
-        QTest::newRow("send") << "send";
-        QTest::newRow("order") << "order";
+        QTest::addColumn<bool>("ownLimit");
+        QTest::newRow("services list") << "list" << false;
+        QTest::newRow("send") << "send" << false;
+        QTest::newRow("send, the program's own limit") << "send" << true;
+        QTest::newRow("order") << "order" << false;
     }
     void answerAfterTheLimit() {
         QFETCH(QString, what);
+        QFETCH(bool, ownLimit);
         NetworkFaultFixture f;
         serveSession(f.backend, "tok-1");
         f.backend.on(
@@ -49,8 +52,9 @@ private slots:
         QTRY_VERIFY(f.backend.countOf("/api/conversations") > 0);
         HomePageState& s = *f.state();
         QCOMPARE(s._requestLimits.total, std::chrono::milliseconds(20000));
-        // The program lets tests shorten its limit; the connect limit is tested at its own.
-        s._requestLimits.total = std::chrono::milliseconds(1500);
+        // The program lets tests shorten its limit; one row waits out the real one.
+        if (!ownLimit)
+            s._requestLimits.total = std::chrono::milliseconds(1500);
         const int late = int(s._requestLimits.total.count()) + 1000;
         const QString timedOut = QStringLiteral("连接服务超时，请稍后重试。");
 
@@ -90,7 +94,7 @@ private slots:
             QVERIFY(f.send(QStringLiteral("开票吗")));
             QTRY_COMPARE_WITH_TIMEOUT(f.bar(), timedOut, late + 5000);
             QCOMPARE(f.composer()->toPlainText(), QStringLiteral("开票吗"));
-            QCOMPARE(messageIds(s), (QList<qint64>{1, 2}));
+            // Once, whether the poll brought it while the send still waited or afterwards.
             QTRY_COMPARE_WITH_TIMEOUT(messageIds(s), (QList<qint64>{1, 2, 3}), 15000);
             QTest::qWait(1500);
             QCOMPARE(messageIds(s), (QList<qint64>{1, 2, 3}));
