@@ -165,6 +165,34 @@ struct NetworkFaultFixture {
     }
 };
 
+// Starts the program with the stored session of `token` and waits for the page frame.
+inline bool startRestored(NetworkFaultFixture& f, const QString& token) {
+    f.platform.credentials->entries.insert(launcherKey(), token);
+    return f.startProgram() &&
+           QTest::qWaitFor([&] { return f.current() == QLatin1String("pageFrame"); }, 10000) &&
+           QTest::qWaitFor([&] { return f.backend.countOf("/api/conversations") > 0; }, 10000);
+}
+
+// From the personal page: the settings module, then "退出登录".
+inline bool logOutOnPage(NetworkFaultFixture& f) {
+    if (!f.clickNamed("navAccount"))
+        return false;
+    QAbstractButton* settings = nullptr;
+    if (!QTest::qWaitFor(
+            [&] { return (settings = f.visible<QAbstractButton>("moduleMenuEntry_1")); }, 5000) ||
+        !click(settings))
+        return false;
+    QAbstractButton* logout = nullptr;
+    return QTest::qWaitFor([&] { return (logout = f.visible<QAbstractButton>("logoutButton")); },
+                           5000) &&
+           click(logout);
+}
+
+// "METHOD /path?query" of a request as the backend received it.
+inline QString textOf(const RecordedRequest& request) {
+    return QString::fromLatin1(request.method) + QLatin1Char(' ') + request.target;
+}
+
 // A backend that knows the account "alice" with `token`, one conversation (7, "示例机构") with
 // two messages, and empty services, policies, orders and quotes.
 inline void serveSession(TestBackend& backend, const QString& token) {
