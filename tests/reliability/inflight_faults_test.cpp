@@ -193,6 +193,55 @@ private slots:
         QVERIFY(other.countOf("/api/me") >= 1);
     }
 
+    // The stored session of the first server is being checked again (it could not be
+    // reached before) when the user switches to a server with a stored session of its own:
+    // that one is taken up, and the late answer of the first changes nothing.
+    void addressChangedWhileAStoredSessionIsChecked() {
+        NetworkFaultFixture f;
+        serveSession(f.backend, "tok-a");
+        bool reachable = false;
+        f.backend.on("GET", "/api/me", [&reachable](const RecordedRequest&) {
+            return reachable ? Reply::json(customer()).after(2500) : Reply::dropped();
+        });
+        TestBackend other;
+        QVERIFY(other.start());
+        other.serveHealth(16);
+        serveSession(other, "tok-b");
+        f.platform.credentials->entries.insert(
+            sessionEntryKey(sessionScope(other.baseUrl(), launchApiBaseFromEnvironment())),
+            "tok-b");
+        f.platform.credentials->entries.insert(launcherKey(), "tok-a");
+        QVERIFY(f.startProgram());
+        QCOMPARE(f.current(), QStringLiteral("loginPage"));
+        QVERIFY(f.clickNamed("guestButton"));
+        QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
+        // The poll asks again; the answer takes its time.
+        reachable = true;
+        const int checks = f.backend.countOf("/api/me");
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf("/api/me"), checks + 1, 10000);
+
+        QVERIFY(f.clickNamed("serverSettingsButton"));
+        ServerSettingsDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<ServerSettingsDialog>()));
+        auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
+        field->selectAll();
+        QTest::keyClicks(field, other.baseUrl());
+        QVERIFY(click(dialog->findChild<QPushButton*>("saveButton")));
+        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_COMPARE(f.state()->_token, std::optional<QString>("tok-b"));
+        QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
+
+        QTest::qWait(3000); // the first server's answer comes and goes
+        QCOMPARE(f.state()->_token, std::optional<QString>("tok-b"));
+        QCOMPARE(f.current(), QStringLiteral("pageFrame"));
+        QVERIFY(!f.state()->_restoringSession);
+        QCOMPARE(other.countOf("/api/me"), 1);
+        for (const RecordedRequest& request : other.requests())
+            QVERIFY2(request.header("authorization") != "Bearer tok-a",
+                     qPrintable(textOf(request)));
+        QCOMPARE(f.notices, QStringList());
+    }
+
 private:
     static QJsonObject quoteEntry() {
         return QJsonObject{{"id", 42},
