@@ -119,6 +119,9 @@ private slots:
         HomePageState* state = app->homePage()->state();
         QVERIFY(logIn(*app, "vendor_demo", "Vendor-Demo-2025"));
         QTRY_COMPARE_WITH_TIMEOUT(shownPage(*app), QStringLiteral("pageFrame"), 15000);
+        // The frame shows while the lists still load; the login ends on the home page after
+        // them, so the user waits for it before going on.
+        QTRY_VERIFY_WITH_TIMEOUT(!state->_loggingIn, 15000);
 
         // The workbench opens on its services.
         QAbstractButton* mine = visibleChild<QAbstractButton>(app.get(), "navAccount");
