@@ -18,6 +18,20 @@
 
 namespace {
 
+QLoggingCategory::CategoryFilter defaultLogFilter = nullptr;
+
+// Qt's HTTP server prints each request with its headers and query at debug level: every bearer
+// token and search term would reach the log as soon as someone turns debug output on
+// (QT_LOGGING_RULES overrides this program's own rules). Its warnings still come through.
+void keepRequestDetailsOutOfTheLog(QLoggingCategory* category) {
+    if (defaultLogFilter)
+        defaultLogFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
 int usageError(const QString& message) {
     std::fprintf(stderr, "yorvane_devserver: %s\n", qPrintable(message));
     return 2;
@@ -33,6 +47,7 @@ int main(int argc, char* argv[]) {
     qSetMessagePattern(QStringLiteral("%{time yyyy-MM-dd hh:mm:ss} %{if-warning}WARNING %{endif}"
                                       "%{if-critical}ERROR %{endif}[%{category}] %{message}"));
     QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver*.info=true"));
+    defaultLogFilter = QLoggingCategory::installFilter(keepRequestDetailsOutOfTheLog);
 
     yvn::dev::DevServerConfig config;
     QCommandLineParser parser;

@@ -4,6 +4,7 @@
 #include "engine_project.h"
 #include "host_report.h"
 #include "host_window.h"
+#include "system_proxy.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, qtArgv.data());
     // Only the main window ends the program; a dialog closing first must not.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Enterprise networks reach the backend through their proxy; set before the application
+    // library creates any network object.
+    followSystemProxy();
     TopLevelWindow::setDesktopPrefersDark(desktopPrefersDark(QGuiApplication::palette()));
 
     const EngineProject project = engineProjectFor(QStringLiteral("data"), toStringList(arguments));

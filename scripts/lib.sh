@@ -10,7 +10,7 @@ YVN_PACKAGES=(
   fonts-noto-cjk fonts-arphic-ukai xvfb xauth x11-utils imagemagick
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  python3 curl valgrind poppler-utils
+  python3 curl valgrind poppler-utils openssl
 )
 
 yvn_install_missing() {

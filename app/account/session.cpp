@@ -67,7 +67,20 @@ QCoro::Task<> HomePageState::_restoreSession() {
     };
     std::exception_ptr failure;
     try {
-        const std::optional<QString> stored = co_await _sessionStore->read(scope);
+        std::optional<QString> stored;
+        try {
+            stored = co_await _sessionStore->read(scope);
+        } catch (...) {
+            // The store itself failed (no keyring service, access refused). Without a word the
+            // user would find the login page for no reason, and a new login cannot be kept
+            // either; the session itself works.
+            if (alive && _sessionGeneration == generation)
+                _update([&] {
+                    _loginNotice = QStringLiteral(
+                        "系统凭据存储不可用，无法恢复上次的登录，本次登录也不会被记住。");
+                });
+            throw;
+        }
         if (!alive)
             co_return;
         if (!stored || stored->isEmpty() || _sessionGeneration != generation) {
@@ -284,7 +297,11 @@ QCoro::Task<> HomePageState::_logout() {
         socket->disconnect(this);
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->close();
-            co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
+            // close() usually ends the connection before it returns and has announced
+            // `disconnected` already; waiting for it again would hold the backend's logout
+            // back two seconds, and a program closed meanwhile would never send it.
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+                co_await qCoro(socket.data(), &QWebSocket::disconnected, std::chrono::seconds(2));
         }
         if (socket)
             socket->deleteLater();

@@ -47,10 +47,16 @@ QByteArray decodedContent(const QJsonObject& content) {
     return *bytes;
 }
 
+// Nothing replaces the file at `path` unless every byte reached the disk; otherwise the
+// temporary copy is removed. The system's reason follows a Chinese one the user can act on.
 void writeWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PlainError(QStringLiteral("文件写入失败：%1").arg(file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw PlainError(
+            QStringLiteral("无法保存文件：该位置不可写入（%1）").arg(file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw PlainError(QStringLiteral("文件写入失败，请检查磁盘空间或文件夹的写入权限（%1）")
+                             .arg(file.errorString()));
 }
 
 // A new folder "yvn-chat-…" directly in the system's temporary directory, kept until logout

@@ -45,7 +45,18 @@ void HomePageState::_appendMessages(const JsonList& received, bool advancesCurso
         _messagesCursor = highest;
     if (fresh.isEmpty())
         return;
-    _update([&] { _messages.append(fresh); });
+    // The server numbers messages in the order they were written. One that comes late (the
+    // peer wrote it while the channel was down, before the user's own reply) takes its place
+    // by number, so the conversation reads as it will when opened again.
+    _update([&] {
+        for (const QJsonObject& message : std::as_const(fresh)) {
+            const qint64 id = idOf(message);
+            qsizetype at = _messages.size();
+            while (at > 0 && idOf(_messages.at(at - 1)) > id)
+                --at;
+            _messages.insert(at, message);
+        }
+    });
     for (const QJsonObject& message : std::as_const(fresh)) {
         if (!_isOwnMessage(message))
             emit peerMessageArrived(message);

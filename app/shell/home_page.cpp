@@ -100,7 +100,9 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
 void HomePage::refresh() {
     const HomePageState& s = *m_state;
     QWidget* wanted = m_loading;
-    if (!s._booting && !s._token && !s._guestBrowsing) {
+    // A login keeps its page until the session's lists have loaded: the frame that replaces
+    // it then opens on the home page, and a destination chosen before that would be lost.
+    if (!s._booting && (!s._token || s._loggingIn) && !s._guestBrowsing) {
         if (!m_login) {
             m_login = new LoginPage(*m_state);
             m_stack->addWidget(m_login);

@@ -170,6 +170,24 @@ private slots:
         QCOMPARE(f.backend.countOf("/api/login"), 1);
     }
 
+    // The login page stays until the session's lists have loaded: the frame then opens on the
+    // home page, and showing it earlier let a destination chosen meanwhile be taken away.
+    void theFrameWaitsForTheSessionLists() {
+        LoginPageFixture f;
+        serveAccount(f.backend, "tok-1");
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}).after(1500));
+        QVERIFY(f.start());
+        f.tickBoth();
+        f.clickLogin();
+        QTRY_COMPARE(f.backend.countOf("/api/conversations"), 1);
+        QVERIFY(f.state()._token.has_value());
+        QCOMPARE(f.current(), QStringLiteral("loginPage"));
+        QCOMPARE(f.find<QPushButton>("loginButton")->text(), QStringLiteral("正在登录…"));
+        QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
+        QCOMPARE(f.state()._navIndex, 0);
+        QVERIFY(!f.state()._loggingIn);
+    }
+
     void aSecondPressWhileTheServerIsCheckedSendsNothing() {
         LoginPageFixture f;
         serveAccount(f.backend, "tok-1");

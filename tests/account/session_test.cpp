@@ -80,6 +80,11 @@ private slots:
         QVERIFY(!f.state->_verifyingSession);
         QVERIFY(!f.state->_restoringSession);
         QCOMPARE(f.backend.countOf("/api/me"), 0);
+        // Only a store that failed is worth a word: the login will not be remembered either.
+        QCOMPARE(f.state->_loginNotice,
+                 unreadable ? std::optional<QString>(QStringLiteral(
+                                  "系统凭据存储不可用，无法恢复上次的登录，本次登录也不会被记住。"))
+                            : std::nullopt);
     }
 
     void expiredStoredTokenIsDeleted() {

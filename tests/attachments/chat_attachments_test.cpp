@@ -282,6 +282,7 @@ private slots:
         QCOMPARE(noticeTexts(notices), QStringList{"单个文件不能超过8MB"});
         QCOMPARE(f.backend.countOf("/api/conversations/7/attachments"), 1);
         QVERIFY(!f.state->_sendingAttachment);
+        QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 60}));
     }
 
     void anAnswerForAClosedConversationAddsNothing() {

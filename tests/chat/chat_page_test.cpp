@@ -36,12 +36,6 @@ struct ChatFixture : StateFixture {
 };
 
 // Chinese text arrives through the input method, as it does for a user.
-void typeText(QWidget* field, const QString& text) {
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
-
 QString footerOf(MessageRow* row) {
     return row->findChild<QLabel*>("messageFooter")->text();
 }

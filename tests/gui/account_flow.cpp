@@ -28,6 +28,7 @@
 
 using namespace yvn;
 using yvn::test::click;
+using yvn::test::visibleChild;
 
 namespace {
 
@@ -47,14 +48,6 @@ QDialog* shownDialog(const QString& objectName) {
         auto* dialog = qobject_cast<QDialog*>(widget);
         if (dialog && dialog->isVisible() && dialog->objectName() == objectName)
             return dialog;
-    }
-    return nullptr;
-}
-
-template <typename T = QWidget> T* visibleChild(QWidget* parent, const QString& name) {
-    for (T* child : parent->findChildren<T*>(name)) {
-        if (child->isVisible())
-            return child;
     }
     return nullptr;
 }

@@ -11,8 +11,8 @@
 #include "chat/message_list_view.h"
 #include "chat/message_row.h"
 #include "chat/voice_record_dialog.h"
-#include "dev_server.h"
 #include "gui_driver.h"
+#include "local_dev_server.h"
 #include "platform/media_audio_player.h"
 #include "platform/wav_audio_recorder.h"
 #include "shell/page_frame.h"
@@ -26,14 +26,6 @@ using namespace yvn;
 using namespace yvn::test;
 
 namespace {
-
-template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
-    for (T* found : root->findChildren<T*>(name)) {
-        if (found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
 
 bool logIn(HomePageState& state, const QString& username, const QString& password) {
     if (!QTest::qWaitFor([&] { return !state._booting; }, 15000))
@@ -61,12 +53,7 @@ class AttachmentFlow : public QObject {
     Q_OBJECT
 private slots:
     void pictureAndVoiceTravelToTheInstitution() {
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        dev::DevServer server(config);
+        LocalDevServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
 
@@ -79,7 +66,7 @@ private slots:
         Platform::instance().audioPlayerFactory = [] {
             return std::make_unique<MediaAudioPlayer>();
         };
-        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress launch(server.baseUrl());
 
         HomePageState owner;
         QVERIFY(logIn(owner, "vendor_demo", "Vendor-Demo-2025"));

@@ -6,12 +6,12 @@
 #include "chat/conversation_card.h"
 #include "chat/conversations_view.h"
 #include "chat/message_list_view.h"
-#include "dev_server.h"
 #include "gui_driver.h"
 #include "hall/fitted_list_view.h"
 #include "hall/institution_group_model.h"
 #include "hall/institution_page.h"
 #include "hall/services_view.h"
+#include "local_dev_server.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/page_frame.h"
@@ -41,30 +41,6 @@ const QString kCustomerPassword = QStringLiteral("Yorvane-Demo-2025");
 const QString kOwner = QStringLiteral("vendor_demo");
 const QString kOwnerPassword = QStringLiteral("Vendor-Demo-2025");
 
-template <typename T> T* shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
-    for (T* found : root->findChildren<T*>(name)) {
-        if (found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-// Chinese text arrives through the input method, as it does for a user.
-void typeText(QWidget* field, const QString& text) {
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
-
 QStringList bodies(const HomePageState& state) {
     QStringList list;
     for (const QJsonObject& message : state._messages)
@@ -86,17 +62,12 @@ class ChatFlow : public QObject {
     Q_OBJECT
 private slots:
     void customerConsultsAndTheInstitutionAnswers() {
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        dev::DevServer server(config);
+        LocalDevServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
 
         TestPlatform platform;
-        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress launch(server.baseUrl());
 
         // The institution's owner, in a second state with its own frame.
         HomePageState owner;
@@ -159,14 +130,14 @@ private slots:
         const QRect rect = services->list()->visualRect(services->list()->model()->index(row, 0));
         QVERIFY(click(services->list()->viewport(), rect.center()));
         InstitutionPage* institution = nullptr;
-        QTRY_VERIFY((institution = shown<InstitutionPage>()));
+        QTRY_VERIFY((institution = openDialog<InstitutionPage>()));
         QPushButton* consult = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (consult = visibleChild<QPushButton>(institution, "serviceConsultButton")), 10000);
         QVERIFY(click(consult));
         ChatView* chat = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chat = visibleChild<ChatView>(&app)), 10000);
-        QVERIFY(!shown<InstitutionPage>());
+        QVERIFY(!openDialog<InstitutionPage>());
 
         // From here on the customer's poll is off: what arrives, arrives by the channel.
         customer._pollTimer->stop();

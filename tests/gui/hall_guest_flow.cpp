@@ -1,7 +1,6 @@
 // A guest browses the hall of the development backend like a user: a category on the home
 // grid, an institution, a policy search, an item that asks for a login, then the same item
 // after logging in.
-#include "dev_server.h"
 #include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/category_tile.h"
@@ -12,6 +11,7 @@
 #include "hall/policy_list_model.h"
 #include "hall/service_categories_grid.h"
 #include "hall/services_view.h"
+#include "local_dev_server.h"
 #include "shell/home_page.h"
 #include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
@@ -34,22 +34,6 @@ using namespace yvn::test;
 
 namespace {
 
-template <typename T> T* shown() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
-    for (T* found : root->findChildren<T*>(name)) {
-        if (found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 // With YVN_HALL_SCREENSHOTS set to a folder, the flow leaves a picture of each step there.
 void snapshot(QWidget* window, const QString& name) {
     const QString folder = qEnvironmentVariable("YVN_HALL_SCREENSHOTS");
@@ -67,18 +51,14 @@ class HallGuestFlow : public QObject {
     Q_OBJECT
 private slots:
     void guestBrowsesThenLogsInToRead() {
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        config.govDomainSuffix = QStringLiteral(YVN_TEST_GOV_SUFFIX);
-        dev::DevServer server(config);
+        LocalDevServer server([](dev::DevServerConfig& config) {
+            config.govDomainSuffix = QStringLiteral(YVN_TEST_GOV_SUFFIX);
+        });
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
 
         TestPlatform platform;
-        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress launch(server.baseUrl());
         YorvaneApp app;
         app.resize(1200, 900);
         app.show();
@@ -111,13 +91,13 @@ private slots:
         // Open the first institution and see its services, then go back.
         clickRow(services->list(), 0);
         InstitutionPage* institution = nullptr;
-        QTRY_VERIFY((institution = shown<InstitutionPage>()));
+        QTRY_VERIFY((institution = openDialog<InstitutionPage>()));
         QTRY_VERIFY_WITH_TIMEOUT(!institution->findChildren<QFrame*>("serviceCard").isEmpty(),
                                  10000);
         QVERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
         snapshot(institution, "3-institution");
         QVERIFY(click(institution->findChild<QPushButton*>("pageBackButton")));
-        QTRY_VERIFY(!shown<InstitutionPage>());
+        QTRY_VERIFY(!openDialog<InstitutionPage>());
 
         // Back home, then on to the policies through the home page's shortcut.
         QVERIFY(click(visibleChild<QAbstractButton>(&app, "navHome")));
@@ -144,7 +124,7 @@ private slots:
         clickRow(policies->list(), 0);
         QLineEdit* username = nullptr;
         QTRY_VERIFY((username = visibleChild<QLineEdit>(&app, "usernameEdit")));
-        QVERIFY(!shown<ArticlePage>());
+        QVERIFY(!openDialog<ArticlePage>());
 
         QTest::keyClicks(username, QStringLiteral("demo_customer"));
         QTest::keyClicks(visibleChild<QLineEdit>(&app, "passwordEdit"),
@@ -172,7 +152,7 @@ private slots:
         QVERIFY(!policies->model()->guest());
         clickRow(policies->list(), 0);
         ArticlePage* article = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((article = shown<ArticlePage>()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((article = openDialog<ArticlePage>()), 10000);
         QCOMPARE(article->findChild<QLabel*>("articleTitle")->text(),
                  policies->model()->item(0).value("title").toString());
         QVERIFY(article->findChild<QLabel*>("articleSourceUrl")->text().startsWith("官方来源："));

@@ -1,8 +1,8 @@
 // A user logs in to the development backend, finds the session again after restarting the
 // program, and logs out; the token lives in the system's secure store meanwhile.
 #include "account/session_store.h"
-#include "dev_server.h"
 #include "gui_driver.h"
+#include "local_dev_server.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "shell/home_page.h"
@@ -58,12 +58,7 @@ private slots:
         if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
 
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        dev::DevServer server(config);
+        LocalDevServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
 
@@ -72,7 +67,7 @@ private slots:
         auto keychain = std::make_shared<KeychainCredentialStore>(
             QStringLiteral("yvn-login-flow-%1").arg(QCoreApplication::applicationPid()));
         Platform::instance().credentialStore = keychain;
-        LaunchAddress address(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress address(server.baseUrl());
 
         // First start: the login page.
         auto app = launch();

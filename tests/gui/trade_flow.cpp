@@ -2,8 +2,8 @@
 // the institution quotes in their conversation and confirms, the customer confirms and
 // orders (pressing twice), the institution accepts, starts and delivers, and the customer
 // accepts the delivery. Each side sees the other's steps through the poll.
-#include "dev_server.h"
 #include "gui_driver.h"
+#include "local_dev_server.h"
 #include "pdf_text.h"
 #include "platform/platform.h"
 #include "scripted_file_dialogs.h"
@@ -51,14 +51,6 @@ const QString kAmount = QStringLiteral("5200.50");
 template <typename T> T* shownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-template <typename T> T* visibleChild(QWidget* root, const QString& name = {}) {
-    for (T* found : root->findChildren<T*>(name)) {
-        if (found->isVisible())
             return found;
     }
     return nullptr;
@@ -195,16 +187,11 @@ class TradeFlow : public QObject {
     Q_OBJECT
 private slots:
     void aQuoteBecomesOneOrderThatIsCompleted() {
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        dev::DevServer server(config);
+        LocalDevServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         TestPlatform platform;
-        LaunchAddress launch(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress launch(server.baseUrl());
 
         auto institution = logIn("vendor_demo", "Vendor-Demo-2025");
         QVERIFY(institution);

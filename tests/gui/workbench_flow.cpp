@@ -1,8 +1,8 @@
 // An institution owner runs the workbench against the development backend: adds a service,
 // sets the city, adds a staff member; the staff member logs in with the temporary password,
 // must replace it and lands on the staff workbench.
-#include "dev_server.h"
 #include "gui_driver.h"
+#include "local_dev_server.h"
 #include "provider/location_dialog.h"
 #include "provider/provider_services_view.h"
 #include "provider/service_edit_dialog.h"
@@ -38,30 +38,6 @@ QString shownPage(YorvaneApp& app) {
     return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
 }
 
-template <typename T> T* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
-// The visible widget of this type and name inside parent, or among all windows without one.
-template <typename T> T* visibleChild(QWidget* parent, const QString& name) {
-    const QList<QWidget*> roots =
-        parent ? QList<QWidget*>{parent} : QApplication::topLevelWidgets();
-    for (QWidget* root : roots) {
-        if (auto* self = qobject_cast<T*>(root);
-            self && !parent && root->objectName() == name && root->isVisible())
-            return self;
-        for (T* found : root->findChildren<T*>(name)) {
-            if (found->isVisible())
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 // The visible button of the page with this text (a module of the switcher, a nav entry).
 QAbstractButton* buttonWithText(QWidget* parent, const QString& text) {
     for (auto* button : parent->findChildren<QAbstractButton*>()) {
@@ -69,13 +45,6 @@ QAbstractButton* buttonWithText(QWidget* parent, const QString& text) {
             return button;
     }
     return nullptr;
-}
-
-void typeText(QWidget* field, const QString& text) {
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
 }
 
 bool logIn(YorvaneApp& app, const QString& username, const QString& password) {
@@ -100,16 +69,11 @@ class WorkbenchFlow : public QObject {
     Q_OBJECT
 private slots:
     void ownerSetsUpAndStaffMemberSignsIn() {
-        QTemporaryDir data;
-        dev::DevServerConfig config;
-        config.port = 0;
-        config.databasePath = data.filePath("devserver.sqlite");
-        config.passwordIterations = 1000;
-        dev::DevServer server(config);
+        LocalDevServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         TestPlatform platform;
-        LaunchAddress address(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        LaunchAddress address(server.baseUrl());
 
         auto app = std::make_unique<YorvaneApp>();
         app->resize(1200, 860);
@@ -119,9 +83,6 @@ private slots:
         HomePageState* state = app->homePage()->state();
         QVERIFY(logIn(*app, "vendor_demo", "Vendor-Demo-2025"));
         QTRY_COMPARE_WITH_TIMEOUT(shownPage(*app), QStringLiteral("pageFrame"), 15000);
-        // The frame shows while the lists still load; the login ends on the home page after
-        // them, so the user waits for it before going on.
-        QTRY_VERIFY_WITH_TIMEOUT(!state->_loggingIn, 15000);
 
         // The workbench opens on its services.
         QAbstractButton* mine = visibleChild<QAbstractButton>(app.get(), "navAccount");
@@ -217,6 +178,15 @@ private slots:
         QTest::keyClicks(dialog->findChild<QLineEdit*>("confirmPasswordEdit"),
                          "Zhou-Own-Pass-2025");
         QVERIFY(click(dialog->findChild<QPushButton*>("passwordChangeSaveButton")));
+        // A new account accepts the privacy notice before its session is ready.
+        QDialog* consent = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((consent = visibleChild<QDialog>(nullptr, "privacyConsentDialog")),
+                                 15000);
+        // The box ticks on its mark or its text, not on the empty width beside them.
+        QVERIFY(click(consent->findChild<QCheckBox*>("privacyConsentCheck"), QPoint(4, 8)));
+        auto* accept = consent->findChild<QPushButton*>("privacyAcceptButton");
+        QTRY_VERIFY(accept->isEnabled());
+        QVERIFY(click(accept));
         QTRY_COMPARE_WITH_TIMEOUT(shownPage(*app), QStringLiteral("pageFrame"), 15000);
         QCOMPARE(state->_user->value("username").toString(), QStringLiteral("vendor_zhou"));
         QCOMPARE(state->_user->value("must_change_password"), QJsonValue(false));

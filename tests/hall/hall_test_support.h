@@ -1,8 +1,10 @@
 #pragma once
 
 #include "backend/http_json.h"
+#include "gui_driver.h"
 #include "shell/home_page_state.h"
 #include "state_fixture.h"
+#include "task_run.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -39,41 +41,12 @@ inline QJsonArray policiesPage(int count, int firstId = 1) {
     return page;
 }
 
-// Starts a task and tells when it has ended (its failure is kept, not thrown).
-struct Run {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-inline QCoro::Task<> runInto(QCoro::Task<> task, std::shared_ptr<Run> run) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        run->error = std::current_exception();
-    }
-    run->done = true;
-}
-
-inline std::shared_ptr<Run> start(QCoro::Task<> task) {
-    auto run = std::make_shared<Run>();
-    runInto(std::move(task), run);
-    return run;
-}
-
 // The encoded query the client is expected to send.
 inline QString query(const QueryPairs& pairs) {
     return encodeQuery(pairs);
 }
 
 // The visible top-level dialog or page of the given class, if any.
-template <typename T> T* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
 template <typename T> T* child(QWidget* parent, const QString& name) {
     return parent ? parent->findChild<T*>(name) : nullptr;
 }

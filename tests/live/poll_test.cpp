@@ -34,7 +34,7 @@ private slots:
     }
 
     // The user's own send answer lands at the end, yet the peer's earlier message that the
-    // client has not seen yet must still come with the next pass.
+    // client has not seen yet must still come with the next pass, in its place.
     void ownSendDoesNotSkipAnEarlierPeerMessage() {
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
@@ -52,7 +52,8 @@ private slots:
         auto pass = start(f.state->_poll());
         QTRY_VERIFY(pass->done);
         QCOMPARE(afterOf(f.backend.requestsTo("/api/conversations/7/messages").last()), "1");
-        QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 5, 4}));
+        // The peer wrote it first: it goes before the user's reply, not after it.
+        QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 4, 5}));
         QCOMPARE(f.state->_messagesCursor, qint64(5));
     }
 

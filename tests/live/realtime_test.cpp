@@ -51,11 +51,11 @@ private slots:
         QTest::newRow("message of another conversation")
             << QJsonObject{{"type", "message"}, {"message", chatMessage(9, 8)}}
             << QList<qint64>{1, 2} << 0 << 1;
-        QTest::newRow("sync of the open conversation appends new ids in order")
+        QTest::newRow("sync of the open conversation adds new ids in their places")
             << QJsonObject{{"type", "sync"},
                            {"conversation_id", 7},
                            {"messages", chatMessages({2, 4, 3})}}
-            << QList<qint64>{1, 2, 4, 3} << 0 << 1;
+            << QList<qint64>{1, 2, 3, 4} << 0 << 1;
         QTest::newRow("sync of another conversation")
             << QJsonObject{{"type", "sync"},
                            {"conversation_id", 8},

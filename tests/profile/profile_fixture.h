@@ -94,8 +94,8 @@ inline QStringList rowSubtitles(QDialog* dialog) {
     return subtitles;
 }
 
-// Types like a user; text beyond ASCII arrives committed by the input method.
-inline void typeText(QWidget* field, const QString& text) {
+// Types like a user, key by key; text beyond ASCII arrives committed by the input method.
+inline void typeKeys(QWidget* field, const QString& text) {
     bool ascii = true;
     for (QChar c : text)
         ascii = ascii && c.unicode() < 0x80;
@@ -112,7 +112,7 @@ inline void typeInto(QWidget* parent, const QString& name, const QString& text) 
     auto* edit = parent->findChild<QLineEdit*>(name);
     QVERIFY2(edit, qPrintable(name));
     edit->selectAll();
-    typeText(edit, text);
+    typeKeys(edit, text);
 }
 
 // Writes the note of the required-note dialog and submits it.
@@ -120,7 +120,7 @@ inline void submitNote(const QString& expectedTitle, const QString& note) {
     QDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = visibleDialog("controlNoteDialog")));
     QCOMPARE(dialog->findChild<QLabel*>("controlNoteTitle")->text(), expectedTitle);
-    typeText(dialog->findChild<QPlainTextEdit*>("controlNoteEdit"), note);
+    typeKeys(dialog->findChild<QPlainTextEdit*>("controlNoteEdit"), note);
     clickIn(dialog, "controlNoteSubmit");
 }
 

@@ -3,6 +3,7 @@
 #include "gui_driver.h"
 #include "shell/home_page_state.h"
 #include "state_fixture.h"
+#include "task_run.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -35,43 +36,7 @@ struct WorkbenchFixture : StateFixture {
     }
 };
 
-struct Run {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-inline QCoro::Task<> runInto(QCoro::Task<> task, std::shared_ptr<Run> run) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        run->error = std::current_exception();
-    }
-    run->done = true;
-}
-
-// Starts a task and tells when it has ended (its failure is kept, not thrown).
-inline std::shared_ptr<Run> start(QCoro::Task<> task) {
-    auto run = std::make_shared<Run>();
-    runInto(std::move(task), run);
-    return run;
-}
-
-// Chinese text arrives as an input method's commit, the way a user's IME delivers it.
-inline void typeText(QWidget* field, const QString& text) {
-    field->setFocus();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
-}
-
-template <typename T> T* openDialog() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->isVisible())
-            return found;
-    }
-    return nullptr;
-}
-
+// The named child of the given type, or null (also when there is no parent).
 template <typename T> T* child(QWidget* parent, const char* name) {
     return parent ? parent->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }

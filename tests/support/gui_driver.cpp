@@ -1,5 +1,6 @@
 #include "gui_driver.h"
 
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
@@ -50,6 +51,13 @@ bool click(QWidget* widget, QPoint pos, int timeoutMs) {
         return false;
     QTest::mouseClick(guarded, Qt::LeftButton, {}, target(guarded, pos));
     return true;
+}
+
+void typeText(QWidget* field, const QString& text) {
+    field->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
 }
 
 } // namespace yvn::test

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -59,10 +60,9 @@ Reply Reply::after(int milliseconds) const {
 }
 
 TestBackend::TestBackend(QObject* parent)
-    : QObject(parent), m_server(new QTcpServer(this)),
-      m_wsServer(
-          new QWebSocketServer(QStringLiteral("test"), QWebSocketServer::NonSecureMode, this)) {
-    connect(m_server, &QTcpServer::newConnection, this, &TestBackend::accept);
+    : QObject(parent), m_wsServer(new QWebSocketServer(QStringLiteral("test"),
+                                                       QWebSocketServer::NonSecureMode, this)) {
+    listenOn(new QTcpServer(this));
     connect(m_wsServer, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* socket = m_wsServer->nextPendingConnection()) {
             socket->setParent(this);
@@ -82,8 +82,27 @@ TestBackend::~TestBackend() {
     closeWebSockets();
 }
 
+void TestBackend::listenOn(QTcpServer* server) {
+    delete m_server;
+    m_server = server;
+    // A TLS server hands a connection over once its handshake is done, which is later than
+    // newConnection.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &TestBackend::accept);
+}
+
 bool TestBackend::start() {
     return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool TestBackend::useTls(const QSslConfiguration& configuration) {
+    const bool listening = m_server->isListening();
+    const quint16 port = m_server->serverPort();
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(configuration);
+    connect(server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_tlsHandshakes; });
+    listenOn(server);
+    m_tls = true;
+    return !listening || m_server->listen(QHostAddress::LocalHost, port);
 }
 
 quint16 TestBackend::port() const {
@@ -91,7 +110,9 @@ quint16 TestBackend::port() const {
 }
 
 QString TestBackend::baseUrl() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port());
 }
 
 void TestBackend::on(const QByteArray& method, const QString& path, Reply reply) {
@@ -149,11 +170,17 @@ int TestBackend::openWebSockets() const {
 void TestBackend::accept() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        connect(
+            socket, &QTcpSocket::readyRead, this, [this] { ++m_connectionsWithData; },
+            Qt::SingleShotConnection);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
             socket->deleteLater();
         });
+        // Bytes that came with the end of a TLS handshake are already waiting.
+        if (socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -59,7 +60,16 @@ public:
 
     bool start();
     quint16 port() const;
-    QString baseUrl() const; // "http://127.0.0.1:<port>"
+    QString baseUrl() const; // "http://127.0.0.1:<port>", "https://…" once TLS is on
+    // Serves HTTPS and WSS with `configuration` from now on, instead of plain HTTP or the
+    // previous certificate. When already listening, it listens again on the same port: to a
+    // client, the same server now showing another certificate. Open connections stay.
+    bool useTls(const QSslConfiguration& configuration);
+
+    // TLS handshakes a client began, whatever became of them.
+    int tlsHandshakes() const { return m_tlsHandshakes; }
+    // Connections on which at least one byte of a request arrived (after decryption).
+    int connectionsWithData() const { return m_connectionsWithData; }
 
     void on(const QByteArray& method, const QString& path, Reply reply);
     void on(const QByteArray& method, const QString& path, Handler handler);
@@ -95,7 +105,12 @@ private:
     void answer(QTcpSocket* socket, const RecordedRequest& request);
     void upgrade(QTcpSocket* socket, const RecordedRequest& handshake);
 
-    QTcpServer* m_server;
+    void listenOn(QTcpServer* server);
+
+    QTcpServer* m_server = nullptr;
+    bool m_tls = false;
+    int m_tlsHandshakes = 0;
+    int m_connectionsWithData = 0;
     QWebSocketServer* m_wsServer;
     QHash<QString, Handler> m_routes; // "METHOD path"
     QList<RecordedRequest> m_requests;

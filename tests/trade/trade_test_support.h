@@ -1,7 +1,9 @@
 #pragma once
 
+#include "gui_driver.h"
 #include "shell/home_page_state.h"
 #include "state_fixture.h"
+#include "task_run.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -75,36 +77,6 @@ inline void logIn(HomePageState& state, Who who, int id = 10) {
         user.insert("institution_owner_id", 20);
     state._user = user;
     state._scheduleRefresh();
-}
-
-// Starts a task and tells when it has ended (its failure is kept, not thrown).
-struct Run {
-    bool done = false;
-    std::exception_ptr error;
-};
-
-inline QCoro::Task<> runInto(QCoro::Task<> task, std::shared_ptr<Run> run) {
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        run->error = std::current_exception();
-    }
-    run->done = true;
-}
-
-inline std::shared_ptr<Run> start(QCoro::Task<> task) {
-    auto run = std::make_shared<Run>();
-    runInto(std::move(task), run);
-    return run;
-}
-
-template <typename T> T* openDialog(const QString& name = {}) {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* found = qobject_cast<T*>(widget);
-        if (found && found->isVisible() && (name.isEmpty() || found->objectName() == name))
-            return found;
-    }
-    return nullptr;
 }
 
 template <typename T> QList<T*> visibleChildren(QWidget* root, const QString& name) {

@@ -1,0 +1,17 @@
+# Run as a test: fails when the program's own code turns certificate checking off anywhere,
+# including on a path no other test reaches. A refused certificate must stay refused.
+file(GLOB_RECURSE sources ${ROOT}/app/*.cpp ${ROOT}/app/*.h ${ROOT}/host/*.cpp ${ROOT}/host/*.h)
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS ${source} lines REGEX "ignoreSslErrors|VerifyNone|QueryPeer|setPeerVerifyMode")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    string(APPEND found "\n  ${source}: ${line}")
+  endforeach()
+endforeach()
+if(NOT sources)
+  message(FATAL_ERROR "no sources found under ${ROOT}")
+endif()
+if(found)
+  message(FATAL_ERROR "certificate checking is switched off:${found}")
+endif()
