@@ -4,6 +4,7 @@
 #include "demo_data.h"
 #include "endpoints/endpoints.h"
 #include "json_answers.h"
+#include "load_accounts.h"
 #include "realtime_hub.h"
 #include "request_size_guard.h"
 #include "router.h"
@@ -126,6 +127,7 @@ bool DevServer::start(QString* error) {
             if (context.config.seedTradeDemo)
                 seedTradeDemoData(context);
         }
+        seedLoadCustomers(context);
         approvePendingReviews(context);
         pruneExpired();
     } catch (const std::exception& e) {

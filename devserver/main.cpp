@@ -1,6 +1,7 @@
 // yorvane_devserver: the local development backend. Options only; all logic lives in
 // yvn_devserver_lib.
 
+#include "account_rules.h"
 #include "dev_server.h"
 #include "server_config.h"
 
@@ -110,9 +111,15 @@ int main(int argc, char* argv[]) {
         QStringLiteral("approve-all"),
         QStringLiteral("Stand in for the operator's review: approve pending institution services "
                        "and qualification submissions at once."));
+    const QCommandLineOption loadCustomersOption(
+        QStringLiteral("load-customers"),
+        QStringLiteral("Development only, for the load tool: create customer accounts "
+                       "load_customer_0001 up to this count at start, with the password in the "
+                       "environment variable YVN_LOAD_CUSTOMER_PASSWORD."),
+        QStringLiteral("count"));
     parser.addOptions({hostOption, portOption, databaseOption, freshOption, noDemoOption,
                        appVersionOption, appNotesOption, appShaOption, appUrlOption, appFileOption,
-                       govSuffixOption, iterationsOption, approveAllOption});
+                       govSuffixOption, iterationsOption, approveAllOption, loadCustomersOption});
     parser.process(app);
 
     if (!config.address.setAddress(parser.value(hostOption)))
@@ -156,6 +163,17 @@ int main(int argc, char* argv[]) {
         if (!ok || iterations < 1)
             return usageError(QStringLiteral("--password-iterations needs a positive number"));
         config.passwordIterations = iterations;
+    }
+    if (parser.isSet(loadCustomersOption)) {
+        config.loadCustomers = parser.value(loadCustomersOption).toInt(&ok);
+        if (!ok || config.loadCustomers < 1 || config.loadCustomers > 9999)
+            return usageError(QStringLiteral("--load-customers needs a number from 1 to 9999"));
+        // Taken from the environment rather than the command line, which every local user
+        // can read; and never a password built into the server.
+        config.loadCustomerPassword = qEnvironmentVariable("YVN_LOAD_CUSTOMER_PASSWORD");
+        if (!yvn::dev::isValidPasswordLength(config.loadCustomerPassword))
+            return usageError(QStringLiteral("--load-customers needs YVN_LOAD_CUSTOMER_PASSWORD "
+                                             "set to a password of 12 to 256 characters"));
     }
     if (!config.address.isLoopback())
         qWarning("Listening on %s: this server is meant for local development only.",

@@ -42,6 +42,10 @@ struct DevServerConfig {
     // A stand-in for the operator's review on a development machine: pending services and
     // qualification submissions are approved as they arrive.
     bool approveAll = false;
+    // Development only, for the load tool: customer accounts load_customer_0001 ... created at
+    // start with this password (see load_accounts.h). 0: none.
+    int loadCustomers = 0;
+    QString loadCustomerPassword;
 };
 
 QString defaultDatabasePath();

@@ -59,6 +59,12 @@ QCoro::Task<> HomePageState::_restoreSession() {
     _restoringSession = true;
     const QString scope = _sessionScope();
     const int generation = _sessionGeneration;
+    // A logout sets the flag free for the next restore while this one may still wait; from
+    // then on this one drops its results and leaves the flag to the newer one.
+    const auto release = [this, generation] {
+        if (_sessionGeneration == generation)
+            _restoringSession = false;
+    };
     std::exception_ptr failure;
     try {
         std::optional<QString> stored;
@@ -79,7 +85,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
             co_return;
         if (!stored || stored->isEmpty() || _sessionGeneration != generation) {
             _verifyingSession = false;
-            _restoringSession = false;
+            release();
             co_return;
         }
         const QString token = *stored;
@@ -91,7 +97,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
         if (!alive)
             co_return;
         if (_sessionGeneration != generation || _sessionScope() != scope) {
-            _restoringSession = false;
+            release();
             co_return;
         }
         if (!answer.isObject())
@@ -133,14 +139,14 @@ QCoro::Task<> HomePageState::_restoreSession() {
         }
         // Ended or replaced while a gate waited: a logout now would end the next session.
         if (_sessionGeneration != generation) {
-            _restoringSession = false;
+            release();
             co_return;
         }
         if (refused) {
             co_await _logout();
             if (!alive)
                 co_return;
-            _restoringSession = false;
+            release();
             // The user lands on the login page and is told why.
             _update([&] { _loginNotice = refused; });
             co_return;
@@ -194,7 +200,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
             });
         }
     }
-    _restoringSession = false;
+    release();
 }
 
 QCoro::Task<> HomePageState::_saveSession() {
@@ -224,12 +230,18 @@ QCoro::Task<> HomePageState::_logout() {
     // logout waits below, it must not be sent to the new one.
     const QString base = _effectiveBase();
 
-    // First, so that every result of the old session still in flight is dropped.
+    // First, so that every result of the old session still in flight is dropped. A restore
+    // still waiting belongs to the old session too and must not hold up the next one (after a
+    // change of server, say).
     ++_sessionGeneration;
     _verifyingSession = false;
+    _restoringSession = false;
 
+    // A load dropped by its sequence never clears its busy flag itself, so it goes here;
+    // otherwise the next session would see the list as loading and its poll would skip it.
     ++_contentRequestSeq;
     _content = JsonList();
+    _contentLoading = false;
 
     if (_reconnectTimer)
         _reconnectTimer->stop();
@@ -245,6 +257,7 @@ QCoro::Task<> HomePageState::_logout() {
 
     ++_quotesRequestSeq;
     _quotes = JsonList();
+    _quotesLoading = false;
     _quotesError.reset();
     _quotesHasMore = false;
     // Keys already written to the preferences stay there; the in-memory copies belong to this

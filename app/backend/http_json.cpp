@@ -35,6 +35,19 @@ QJsonValue decodeJsonAnswer(const QByteArray& bytes) {
     return doc.array().first();
 }
 
+QList<QJsonObject> objectsOfList(const QJsonValue& answer) {
+    if (!answer.isArray())
+        throw FormatError(QStringLiteral("服务端返回的数据格式不正确。"));
+    QList<QJsonObject> objects;
+    const QJsonArray array = answer.toArray();
+    objects.reserve(array.size());
+    for (const QJsonValue& entry : array) {
+        if (entry.isObject())
+            objects.append(entry.toObject());
+    }
+    return objects;
+}
+
 QString jsonTextForm(const QJsonValue& value) {
     switch (value.type()) {
     case QJsonValue::String:

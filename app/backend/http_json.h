@@ -20,6 +20,10 @@ YVN_APP_EXPORT QByteArray addJsonRequestBody(QNetworkRequest& request, const QJs
 // An empty answer is an empty object. Throws FormatError.
 YVN_APP_EXPORT QJsonValue decodeJsonAnswer(const QByteArray& bytes);
 
+// The objects of an answer that must be a list; entries that are not objects are skipped.
+// Throws FormatError for any other answer, so that a wrong answer never empties a list.
+YVN_APP_EXPORT QList<QJsonObject> objectsOfList(const QJsonValue& answer);
+
 // The text form of a JSON value: strings as they are, whole numbers in decimal, true and
 // false, "null" when absent, anything else as compact JSON.
 YVN_APP_EXPORT QString jsonTextForm(const QJsonValue& value);

@@ -1,4 +1,5 @@
 // The user's conversations and the ways into one.
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "chat/chat_rules.h"
 #include "chat/choice_dialog.h"
@@ -19,11 +20,7 @@ QCoro::Task<> HomePageState::_loadConversations() {
     // Only the newest load applies: an older answer finishing last would show stale counts.
     if (!alive || _sessionGeneration != generation || _conversationsRequestSeq != sequence)
         co_return;
-    JsonList received;
-    for (const QJsonValue& entry : answer.toArray()) {
-        if (entry.isObject())
-            received.append(entry.toObject());
-    }
+    const JsonList received = objectsOfList(answer);
     // An unchanged list (most poll passes) leaves the views alone.
     if (received != _conversations)
         _update([&] { _conversations = received; });
@@ -52,10 +49,7 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         JsonList received;
         qint64 highest = 0;
         QSet<qint64> seen;
-        for (const QJsonValue& entry : answer.toArray()) {
-            if (!entry.isObject())
-                continue;
-            const QJsonObject message = entry.toObject();
+        for (const QJsonObject& message : objectsOfList(answer)) {
             const qint64 messageId = message.value(QStringLiteral("id")).toInteger();
             if (seen.contains(messageId))
                 continue;

@@ -1,5 +1,6 @@
 // The five-second poll: the fallback that keeps the open conversation and the lists current
 // whether or not the realtime channel is open.
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "shell/home_page_state.h"
 
@@ -37,18 +38,15 @@ QCoro::Task<> HomePageState::_poll() {
                 if (_sessionGeneration == generation && _activeConversation &&
                     _activeConversation->value(QStringLiteral("id")).toInteger() ==
                         conversationId) {
-                    JsonList received;
-                    for (const QJsonValue& entry : answer.toArray()) {
-                        if (entry.isObject())
-                            received.append(entry.toObject());
-                    }
-                    _appendMessages(received, true);
+                    _appendMessages(objectsOfList(answer), true);
                 }
             } catch (const SessionHttpException& e) {
                 // Only an expired token ends the pass here: a refusal of this one chat (its
                 // assignment revoked, say) must not stop the list from refreshing.
                 if (e.status() == 401)
                     throw;
+            } catch (const FormatError&) {
+                // Nor does an answer that is not a message list; the next pass asks again.
             }
             if (!alive)
                 co_return;

@@ -1,4 +1,5 @@
 // The qualification submission: the form, its documents and the certification terms.
+#include "backend/http_json.h"
 #include "backend/request_errors.h"
 #include "platform/platform.h"
 #include "provider/provider_rules.h"
@@ -114,8 +115,7 @@ QCoro::Task<> HomePageState::_submitProviderQualification() {
     std::exception_ptr failure;
     try {
         const QJsonValue answer = co_await _request(kDocumentsPath);
-        for (const QJsonValue& entry : answer.toArray())
-            documents.append(entry.toObject());
+        documents = objectsOfList(answer);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -77,6 +78,23 @@ void HomePage::showNotice(const QString& text, int milliseconds) {
             other->hide();
     m_lastNotice = bar;
     bar->showMessage(text, milliseconds);
+    m_lastNoticeMs = milliseconds;
+    // A dialog that closes while its notice is up (the quotes closing over the order just
+    // placed) would take the message with it unread.
+    if (target != window())
+        target->installEventFilter(this);
+}
+
+bool HomePage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && m_lastNotice && m_lastNotice != m_notice &&
+        m_lastNotice->window() == watched && !m_lastNotice->isHidden()) {
+        const QString text = m_lastNotice->text();
+        m_lastNotice->hide();
+        m_lastNotice = m_notice;
+        m_notice->showMessage(text, m_lastNoticeMs);
+        m_notice->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePage::refresh() {

@@ -23,6 +23,10 @@ public:
     HomePageState* state() const { return m_state; }
     NoticeBar* noticeBar() const { return m_notice; }
 
+protected:
+    // Hands a notice still showing on a dialog that closes over to this page's bar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     // Shows a notice on the window the user is looking at: the topmost page or dialog over
@@ -36,6 +40,7 @@ private:
     QWidget* m_frame = nullptr;
     NoticeBar* m_notice;
     QPointer<NoticeBar> m_lastNotice;
+    int m_lastNoticeMs = 4000;
 };
 
 } // namespace yvn

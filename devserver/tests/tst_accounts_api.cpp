@@ -662,6 +662,43 @@ private slots:
                 .status,
             429);
     }
+    // The load tool's accounts: created once with the configured password, as a registration
+    // would leave them; a later start adds the missing ones and leaves the others alone.
+    void loadCustomersAreSeededOnRequest() {
+        const QString password = QStringLiteral("Load-Test-Pass-1234");
+        m_server = std::make_unique<TestServer>([&](DevServerConfig& config) {
+            config.loadCustomers = 3;
+            config.loadCustomerPassword = password;
+        });
+        QVERIFY(m_server->start());
+        const QString token = m_server->login(QStringLiteral("load_customer_0003"), password);
+        QVERIFY(!token.isEmpty());
+        const ApiResponse me = api().get(QStringLiteral("/me"), token);
+        QCOMPARE(me.object().value(QStringLiteral("role")).toString(), QStringLiteral("customer"));
+        QCOMPARE(api()
+                     .get(QStringLiteral("/me/privacy"), token)
+                     .object()
+                     .value(QStringLiteral("accepted")),
+                 QJsonValue(true));
+        const QJsonObject missing =
+            m_server->loginBody(QStringLiteral("load_customer_0004"), password);
+        QCOMPARE(api().post(QStringLiteral("/login"), missing).status, 401);
+
+        const QString otherPassword = QStringLiteral("Another-Load-Pass-5678");
+        QVERIFY(m_server->restart([&](DevServerConfig& config) {
+            config.loadCustomers = 4;
+            config.loadCustomerPassword = otherPassword;
+        }));
+        QVERIFY(!m_server->login(QStringLiteral("load_customer_0004"), otherPassword).isEmpty());
+        QVERIFY(!m_server->login(QStringLiteral("load_customer_0001"), password).isEmpty());
+
+        // Without a usable password the server does not start rather than make weak accounts.
+        TestServer weak([](DevServerConfig& config) {
+            config.loadCustomers = 2;
+            config.loadCustomerPassword = QStringLiteral("short");
+        });
+        QVERIFY(!weak.start());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstAccountsApi)

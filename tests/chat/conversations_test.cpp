@@ -75,6 +75,45 @@ private slots:
         QVERIFY(!f.state->_activeConversation);
     }
 
+    // An answer that is valid JSON but not a list (a gateway's or an old backend's object)
+    // is a failure: neither the conversation list nor the open chat is emptied by it, and
+    // the poll still refreshes what it can.
+    void anAnswerThatIsNoListEmptiesNothing() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations",
+                     Reply::json(QJsonArray{conversationRecord(7), conversationRecord(8)}));
+        f.backend.on("GET", "/api/conversations/7/messages", Reply::json(chatMessages({1, 2})));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        auto open = start(f.state->_openConversation(conversationRecord(7)));
+        QTRY_VERIFY(open->done);
+        QCOMPARE(f.state->_conversations.size(), 2);
+        QCOMPARE(f.state->_messages.size(), 2);
+
+        const QJsonObject notAList{{"status", "ok"}};
+        f.backend.on("GET", "/api/conversations", Reply::json(notAList));
+        f.backend.on("GET", "/api/conversations/7/messages", Reply::json(notAList));
+        auto load = start(f.state->_loadConversations());
+        QTRY_VERIFY(load->done);
+        QVERIFY(load->error);
+        QCOMPARE(f.state->_conversations.size(), 2);
+
+        f.backend.clearRequests();
+        auto pass = start(f.state->_poll());
+        QTRY_VERIFY(pass->done);
+        QCOMPARE(f.backend.countOf("/api/conversations/7/messages"), 1);
+        QCOMPARE(f.backend.countOf("/api/conversations"), 1);
+        QCOMPARE(f.state->_messages.size(), 2);
+        QCOMPARE(f.state->_conversations.size(), 2);
+
+        // Opening the chat again says so and keeps no half-filled history.
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        auto reopen = start(f.state->_openConversation(conversationRecord(7)));
+        QTRY_VERIFY(reopen->done);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("服务端返回的数据格式不正确。"));
+    }
+
     void aLaterTapWinsOverASlowerOpen() {
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
