@@ -50,7 +50,8 @@ QCoro::Task<> HomePageState::_loadOrders(std::optional<QMap<QString, QString>> f
             } else if (answer.isObject()) {
                 const QJsonObject object = answer.toObject();
                 received = recordsOf(object.value(QStringLiteral("items")));
-                total = int(object.value(QStringLiteral("total")).toDouble());
+                // A count that is no whole int (a hostile 1e300, say) reads as none.
+                total = qMax(0, object.value(QStringLiteral("total")).toInt());
                 stats = object.value(QStringLiteral("stats")).toObject();
             } else {
                 throw FormatError(QStringLiteral("订单加载失败，请检查网络后重试。"));

@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(f.state->_orders.size(), 22);
     }
 
+    // A count the backend sends that is no whole, non-negative int reads as none; the
+    // orders themselves still load.
+    void aHostileTotalReadsAsNone_data() {
+        QTest::addColumn<QJsonValue>("total");
+        QTest::newRow("huge") << QJsonValue(1e300);
+        QTest::newRow("negative") << QJsonValue(-3);
+        QTest::newRow("fraction") << QJsonValue(2.5);
+        QTest::newRow("text") << QJsonValue(QStringLiteral("many"));
+    }
+    void aHostileTotalReadsAsNone() {
+        QFETCH(QJsonValue, total);
+        TradeFixture f;
+        QJsonObject page = orderPage({orderRecord(1, "pending"), orderRecord(2, "pending")}, 0);
+        page.insert("total", total);
+        f.backend.on("GET", "/api/orders", Reply::json(page));
+        QVERIFY(f.begin(Who::Customer));
+        auto load = start(f.state->_loadOrders());
+        QTRY_VERIFY(load->done);
+        QVERIFY(!load->error);
+        QCOMPARE(f.state->_orders.size(), 2);
+        QCOMPARE(f.state->_ordersTotal, 0);
+    }
+
     void aLongListBuildsCardsAsTheUserScrollsAndKeepsThemOnRefresh() {
         TradeFixture f;
         QVERIFY(f.startState());
