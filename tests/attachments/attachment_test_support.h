@@ -56,4 +56,32 @@ inline QStringList noticeTexts(const QSignalSpy& spy) {
     return texts;
 }
 
+// A logged-in customer with conversation 7 open, attachments served on request and file
+// dialogs that answer as the test scripts them.
+struct AttachmentFixture : StateFixture {
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+
+    AttachmentFixture() { Platform::instance().fileDialogs = dialogs; }
+
+    bool open() {
+        backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        return openConversation7(*this, chatMessages({1}));
+    }
+    void serve(int id, const QByteArray& bytes) {
+        backend.on("GET", QStringLiteral("/api/attachments/%1").arg(id),
+                   Reply::json(attachmentContent(bytes)));
+    }
+    int downloads(int id) const {
+        return backend.countOf(QStringLiteral("/api/attachments/%1").arg(id));
+    }
+    std::shared_ptr<Run> load(int id) {
+        return start([](HomePageState* s, QString key) -> QCoro::Task<> {
+            co_await s->_loadAttachment(key);
+        }(state.get(), QString::number(id)));
+    }
+    bool finish(const std::shared_ptr<Run>& run) {
+        return QTest::qWaitFor([&] { return run->done; }, 10000);
+    }
+};
+
 } // namespace yvn::test

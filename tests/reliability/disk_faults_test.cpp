@@ -108,29 +108,6 @@ QByteArray contentOf(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A logged-in customer with conversation 7 open and file dialogs that answer like a user
-// choosing the folder under test.
-struct SavingFixture : StateFixture {
-    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
-
-    SavingFixture() { Platform::instance().fileDialogs = dialogs; }
-
-    bool open() {
-        backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
-        return openConversation7(*this, chatMessages({1}));
-    }
-    void serve(int id, const QByteArray& bytes) {
-        backend.on("GET", QStringLiteral("/api/attachments/%1").arg(id),
-                   Reply::json(attachmentContent(bytes)));
-    }
-    int downloads(int id) const {
-        return backend.countOf(QStringLiteral("/api/attachments/%1").arg(id));
-    }
-    bool finish(const std::shared_ptr<Run>& run) {
-        return QTest::qWaitFor([&] { return run->done; }, 10000);
-    }
-};
-
 enum class Fault { Full, ReadOnly };
 enum class Saving { Attachment, Evidence };
 
@@ -169,7 +146,7 @@ private slots:
         QFETCH(Saving, saving);
         QFETCH(Fault, fault);
         QFETCH(QString, refusal);
-        SavingFixture f;
+        AttachmentFixture f;
         QVERIFY(f.open());
         SmallDisk disk;
         QVERIFY(disk.mounted);

@@ -12,6 +12,24 @@
 using namespace yvn;
 using namespace yvn::test;
 
+namespace {
+
+// Types another API address into the server dialog, as the user does, and saves it.
+bool switchServer(NetworkFaultFixture& f, const QString& address) {
+    if (!f.clickNamed("serverSettingsButton"))
+        return false;
+    ServerSettingsDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] { return (dialog = openDialog<ServerSettingsDialog>()); }, 5000))
+        return false;
+    auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
+    field->selectAll();
+    QTest::keyClicks(field, address);
+    return click(dialog->findChild<QPushButton*>("saveButton")) &&
+           QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000);
+}
+
+} // namespace
+
 class InFlightFaultsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -162,14 +180,7 @@ private slots:
         QVERIFY(f.clickNamed("navAccount"));
         QTRY_VERIFY(f.count("GET", "/api/orders") >= 2);
 
-        QVERIFY(f.clickNamed("serverSettingsButton"));
-        ServerSettingsDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog<ServerSettingsDialog>()));
-        auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
-        field->selectAll();
-        QTest::keyClicks(field, other.baseUrl());
-        QVERIFY(click(dialog->findChild<QPushButton*>("saveButton")));
-        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY(switchServer(f, other.baseUrl()));
         QTRY_COMPARE(f.state()->_token, std::optional<QString>("tok-b"));
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
         const qsizetype noticesAtSwitch = f.notices.size();
@@ -220,14 +231,7 @@ private slots:
         const int checks = f.backend.countOf("/api/me");
         QTRY_COMPARE_WITH_TIMEOUT(f.backend.countOf("/api/me"), checks + 1, 10000);
 
-        QVERIFY(f.clickNamed("serverSettingsButton"));
-        ServerSettingsDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog<ServerSettingsDialog>()));
-        auto* field = dialog->findChild<QLineEdit*>("apiAddressField");
-        field->selectAll();
-        QTest::keyClicks(field, other.baseUrl());
-        QVERIFY(click(dialog->findChild<QPushButton*>("saveButton")));
-        QTRY_VERIFY(!dialog->isVisible());
+        QVERIFY(switchServer(f, other.baseUrl()));
         QTRY_COMPARE(f.state()->_token, std::optional<QString>("tok-b"));
         QTRY_COMPARE(f.current(), QStringLiteral("pageFrame"));
 
