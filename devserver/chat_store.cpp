@@ -172,6 +172,16 @@ std::optional<Caller> chatCallerForUser(const ServerContext& context, qint64 use
     return caller;
 }
 
+ConversationRow conversationAt(const QSqlQuery& query) {
+    ConversationRow row;
+    row.id = query.value(0).toLongLong();
+    row.customerId = query.value(1).toLongLong();
+    row.providerId = query.value(2).toLongLong();
+    if (!query.value(3).isNull())
+        row.assignedStaffId = query.value(3).toLongLong();
+    return row;
+}
+
 std::optional<ConversationRow> visibleConversation(const ServerContext& context,
                                                    const Caller& caller, qint64 conversationId) {
     QSqlQuery query = context.db.run(
@@ -180,21 +190,8 @@ std::optional<ConversationRow> visibleConversation(const ServerContext& context,
         {conversationId});
     if (!query.next())
         return std::nullopt;
-    ConversationRow row;
-    row.id = query.value(0).toLongLong();
-    row.customerId = query.value(1).toLongLong();
-    row.providerId = query.value(2).toLongLong();
-    if (!query.value(3).isNull())
-        row.assignedStaffId = query.value(3).toLongLong();
-    bool allowed = false;
-    if (caller.isCustomer())
-        allowed = row.customerId == caller.userId;
-    else if (caller.isInstitutionOwner())
-        allowed = row.providerId == caller.userId;
-    else if (caller.isStaff())
-        allowed =
-            caller.institutionOwnerId == row.providerId && row.assignedStaffId == caller.userId;
-    if (!allowed)
+    const ConversationRow row = conversationAt(query);
+    if (!row.parties().canSee(caller))
         return std::nullopt;
     return row;
 }

@@ -290,8 +290,7 @@ Reply resetPassword(ServerContext& context, VerificationCodes& codes, const ApiR
 void registerAccountRoutes(Router& router, ServerContext& context) {
     auto codes = std::make_shared<VerificationCodes>(context);
 
-    router.post(QStringLiteral("/login"), {},
-                [&context](const ApiRequest& request) { return login(context, request); });
+    router.post(QStringLiteral("/login"), {}, login);
 
     router.get(QStringLiteral("/me"), RouteOptions::loggedIn().allowingTemporaryPassword(),
                [&context](const ApiRequest& request) {
@@ -305,8 +304,7 @@ void registerAccountRoutes(Router& router, ServerContext& context) {
                 });
 
     router.post(QStringLiteral("/change-password"),
-                RouteOptions::loggedIn().allowingTemporaryPassword(),
-                [&context](const ApiRequest& request) { return changePassword(context, request); });
+                RouteOptions::loggedIn().allowingTemporaryPassword(), changePassword);
 
     router.get(
         QStringLiteral("/verification/status"), RouteOptions::open(),

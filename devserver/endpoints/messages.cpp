@@ -90,11 +90,10 @@ void answerSync(const ServerContext& context, const RealtimeHub::Connection& con
 
 void registerMessageRoutes(Router& router, ServerContext& context) {
     router.get(QStringLiteral("/conversations/{id}/messages"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return listMessages(context, request); });
+               listMessages);
     router.post(QStringLiteral("/conversations/{id}/messages"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return sendMessage(context, request); });
-    router.del(QStringLiteral("/messages/{id}"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return hideMessage(context, request); });
+                sendMessage);
+    router.del(QStringLiteral("/messages/{id}"), RouteOptions::loggedIn(), hideMessage);
     if (context.realtime) {
         context.realtime->setFrameHandler(
             QStringLiteral("sync"),

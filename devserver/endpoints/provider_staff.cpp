@@ -131,13 +131,9 @@ Reply setStaffActive(const ServerContext& context, const ApiRequest& request, bo
 
 void registerProviderStaffRoutes(Router& router, ServerContext& context) {
     const auto owner = [] { return RouteOptions::loggedIn({QStringLiteral("provider")}); };
-    router.get(QStringLiteral("/provider/staff"), owner(),
-               [&context](const ApiRequest& request) { return listStaff(context, request); });
-    router.post(QStringLiteral("/provider/staff"), owner(),
-                [&context](const ApiRequest& request) { return addStaff(context, request); });
-    router.post(
-        QStringLiteral("/provider/staff/{id}/reset-password"), owner(),
-        [&context](const ApiRequest& request) { return resetStaffPassword(context, request); });
+    router.get(QStringLiteral("/provider/staff"), owner(), listStaff);
+    router.post(QStringLiteral("/provider/staff"), owner(), addStaff);
+    router.post(QStringLiteral("/provider/staff/{id}/reset-password"), owner(), resetStaffPassword);
     router.post(
         QStringLiteral("/provider/staff/{id}/disable"), owner(),
         [&context](const ApiRequest& request) { return setStaffActive(context, request, false); });
