@@ -56,15 +56,17 @@ QJsonObject messageRecord(const ServerContext& context, const ConversationRow& c
                           qint64 messageId);
 
 // The caller has seen everything up to now; pushes "unread" to the caller's sockets when that
-// changed an unread count.
+// changed an unread count. Marking read or delivered pushes a "receipt" to the other side
+// when its messages got further.
 void markConversationRead(const ServerContext& context, const Caller& caller,
                           const ConversationRow& conversation);
 
-// Stores a message (text, or an attachment already stored) and pushes it to every account
-// of the conversation, the sender's other sockets included. Returns the record.
+// Stores a message (text, or an attachment already stored) with the id the sender's program
+// chose for it (empty: none) and pushes it to every account of the conversation, the sender's
+// other sockets included. Returns the record.
 QJsonObject postMessage(const ServerContext& context, const Caller& sender,
                         const ConversationRow& conversation, const QString& body,
-                        std::optional<qint64> attachmentId);
+                        std::optional<qint64> attachmentId, const QString& clientMessageId = {});
 
 // Every account that takes part right now: the customer, the owner and the assigned staff.
 QList<qint64> participantIds(const ConversationRow& conversation);
