@@ -662,23 +662,18 @@ private slots:
         QCOMPARE(request(QStringLiteral("first.name")), 200);
         const QString first = m_server->lastCode(email, QStringLiteral("register"));
         m_server->server().advanceClock(61);
-        // Someone asks for the same address under another name: the first code stays good.
+        // Someone asks for the same address under another name: the first code stays good,
+        // and is spent only under the name it was issued for.
         QCOMPARE(request(QStringLiteral("second.name")), 200);
         QVERIFY(m_server->lastCode(email, QStringLiteral("register")) != first);
-        QCOMPARE(api()
-                     .post(QStringLiteral("/register"),
-                           registrationBody(*m_server, QStringLiteral("first.name"), email, first))
-                     .status,
-                 201);
-        // A code is spent only under the name it was issued for.
-        m_server->server().advanceClock(61);
-        QCOMPARE(request(QStringLiteral("third.name")), 200);
-        const QString third = m_server->lastCode(email, QStringLiteral("register"));
-        QCOMPARE(api()
-                     .post(QStringLiteral("/register"),
-                           registrationBody(*m_server, QStringLiteral("fourth.name"), email, third))
-                     .status,
-                 400);
+        const auto registerAs = [&](const QString& username) {
+            return api()
+                .post(QStringLiteral("/register"),
+                      registrationBody(*m_server, username, email, first))
+                .status;
+        };
+        QCOMPARE(registerAs(QStringLiteral("second.name")), 400);
+        QCOMPARE(registerAs(QStringLiteral("first.name")), 201);
     }
 
     void strangerCannotUseUpSomeoneElsesRequests_data() {
