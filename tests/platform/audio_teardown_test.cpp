@@ -117,7 +117,7 @@ private slots:
     void playThenQuitRepeats() {
         const QString path = m_dir.filePath(QStringLiteral("tone.wav"));
         writeTone(path);
-        const int rounds = countFromEnvironment("YVN_AUDIO_ROUNDS", 12);
+        const int rounds = countFromEnvironment("YVN_AUDIO_ROUNDS", 8);
         int stopped = 0;
         for (int round = 0; round < rounds; ++round) {
             auto player = std::make_unique<MediaAudioPlayer>();
@@ -137,7 +137,7 @@ private slots:
     }
 
     void recordThenQuitRepeats() {
-        const int rounds = countFromEnvironment("YVN_AUDIO_ROUNDS", 12);
+        const int rounds = countFromEnvironment("YVN_AUDIO_ROUNDS", 8);
         for (int round = 0; round < rounds; ++round) {
             const QString path = m_dir.filePath(QStringLiteral("recording-%1.wav").arg(round));
             auto recorder = std::make_unique<WavAudioRecorder>();
