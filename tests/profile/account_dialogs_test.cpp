@@ -160,13 +160,15 @@ private slots:
         QDialog* dialog = f.openDialog("privacyRequestsRow", "privacyRequestsDialog");
         QVERIFY(dialog);
         const QString notice = dialog->findChild<QLabel*>("operatorNotice")->text();
-        const QStringList lines = notice.split('\n');
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("运营主体：Pellarin"));
-        QVERIFY(lines[1].startsWith(QStringLiteral("联系邮箱：")) && lines[1].size() > 5);
-        QVERIFY(lines[2].startsWith(QStringLiteral("电话：")) && lines[2].size() > 3);
-        QCOMPARE(lines[3], QStringLiteral("申请由人工受理，不代表已完成删除或注销。"));
-        QCOMPARE(rowTitles(dialog), (QStringList{"#3 · 注销 · 处理中", "#4 · export · paused"}));
+        // The contact lines this build was configured with, and none that it was not.
+        QStringList expected{QStringLiteral("运营主体：Pellarin")};
+        if (!QStringLiteral(YVN_OPERATOR_EMAIL).isEmpty())
+            expected << QStringLiteral("联系邮箱：" YVN_OPERATOR_EMAIL);
+        if (!QStringLiteral(YVN_OPERATOR_PHONE).isEmpty())
+            expected << QStringLiteral("电话：" YVN_OPERATOR_PHONE);
+        expected << QStringLiteral("申请由人工受理，不代表已完成删除或注销。");
+        QCOMPARE(notice.split('\n'), expected);
+        QCOMPARE(rowTitles(dialog), (QStringList{"#3 · 注销 · 处理中", "#4 · export · 未知状态"}));
         QStringList buttons;
         for (auto* button :
              dialog->findChild<QWidget*>("privacyRequestButtons")->findChildren<QPushButton*>())
