@@ -65,7 +65,8 @@ QString peopleTime(const QString& text, const QDateTime& now) {
     const QString clock = local.toString(QStringLiteral("HH:mm"));
     if (day == today)
         return clock;
-    if (day.year() != today.year())
+    // Yesterday keeps its hour even across New Year; older years only their day.
+    if (day != today.addDays(-1) && day.year() != today.year())
         return peopleDay(day, today);
     return peopleDay(day, today) + QLatin1Char(' ') + clock;
 }

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 using namespace yvn;
+using yvn::test::TestPlatform;
 
 namespace {
 
