@@ -2,7 +2,7 @@
 
 #include "chat/chat_attachment_view.h"
 #include "chat/chat_rules.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "platform/wav_audio_recorder.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/wav_format.h"
 
 #include <QAudioDevice>

@@ -3,8 +3,8 @@
 #include "look/appearance.h"
 #include "platform/standard_components.h"
 #include "shell/screenshot_option.h"
-#include "shell/theme.h"
 #include "shell/yorvane_app.h"
+#include "ui/theme.h"
 
 #include <cstdio>
 #include <cstdlib>

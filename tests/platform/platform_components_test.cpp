@@ -1,5 +1,5 @@
 // The real Qt implementations of the platform components, as the host registers them.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/desktop_url_launcher.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/media_audio_player.h"
