@@ -68,7 +68,7 @@ private slots:
             QTRY_VERIFY(f.visible("servicesProgress"));
             QTRY_COMPARE_WITH_TIMEOUT(
                 f.listFailure(), QStringLiteral("机构加载失败，请检查网络后重试。"), late + 5000);
-            QVERIFY(!f.visible("servicesProgress"));
+            QTRY_VERIFY(!f.visible("servicesProgress"));
             // The answer's time comes and goes: nothing of it shows, nothing is asked again.
             QTest::qWait(1500);
             QVERIFY(s._services.isEmpty());
@@ -129,7 +129,8 @@ private slots:
         QCOMPARE(keys.size(), 2);
         QCOMPARE(keys.value(1), keys.value(0));
         QCOMPARE(s._navIndex, 4);
-        QVERIFY(!f.visible("chatPage"));
+        // The views follow the state in the next turn of the event loop.
+        QTRY_VERIFY(!f.visible("chatPage"));
         QVERIFY(pendingKeyEntry(f).isEmpty());
     }
 
