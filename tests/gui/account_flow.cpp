@@ -209,7 +209,8 @@ private slots:
         m_app.reset();
         launchApp();
         QTRY_VERIFY_WITH_TIMEOUT(!state()._booting, 15000);
-        QCOMPARE(shownPage(*m_app), QStringLiteral("pageFrame"));
+        // The page follows the state in the next turn of the event loop.
+        QTRY_COMPARE(shownPage(*m_app), QStringLiteral("pageFrame"));
         QCOMPARE(m_app->background(), QColor(0xEF, 0xF7, 0xF1));
         QCOMPARE(QCoro::waitFor(Platform::instance().prefs().read("yvn_background")),
                  std::optional<QString>("green"));
