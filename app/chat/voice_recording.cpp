@@ -1,8 +1,8 @@
 // The voice dialog: record up to 60 seconds, listen, and send as a "voice" attachment.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QTimer>
 #include <qcoro/qcorosignal.h>

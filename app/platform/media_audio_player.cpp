@@ -1,6 +1,6 @@
 #include "platform/media_audio_player.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/one_shot_latch.h"
 
 #include <QAudioOutput>

@@ -1,6 +1,6 @@
 #include "platform/wav_audio_recorder.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/microphone_consent.h"
 #include "platform/voice_wav_writer.h"
 

@@ -5,8 +5,8 @@
 #include "platform/standard_components.h"
 #include "shell/qt_translations.h"
 #include "shell/screenshot_option.h"
-#include "shell/theme.h"
 #include "shell/yorvane_app.h"
+#include "ui/theme.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The voice dialog with the real microphone path (QtMultimedia on the PulseAudio null source):
 // record, stop, listen and send; the 60-second limit, also after a failed stop; cancelling.
 #include "attachment_test_support.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
 #include "gui_driver.h"
 #include "platform/media_audio_player.h"

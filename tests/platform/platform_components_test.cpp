@@ -1,6 +1,6 @@
 // The real Qt implementations of the platform components, as the host registers them.
 #include "audio_test_main.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/desktop_url_launcher.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/media_audio_player.h"

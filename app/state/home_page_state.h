@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app_export.h"
-#include "backend/http_json.h"
+#include "base/http_json.h"
 #include "platform/location_access.h"
-#include "trade/transactions_side.h"
+#include "state/transactions_side.h"
 #include "ui/observable_int.h"
 #include "ui/text_controller.h"
 
