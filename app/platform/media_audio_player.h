@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 
 namespace yvn {
@@ -23,6 +24,8 @@ public:
     void setOnStopped(std::function<void()> callback) override;
 
 private:
+    // The file being played; declared first so that it outlives the player reading it.
+    std::unique_ptr<QFile> m_file;
     std::unique_ptr<QMediaPlayer> m_player;
     std::unique_ptr<QAudioOutput> m_output;
     std::function<void()> m_onStopped;

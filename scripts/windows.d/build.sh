@@ -9,7 +9,7 @@ yvn_mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-ming
 # credential store, the registry, the proxy rule) and the flows through the real window.
 yvn_windows_tests=(host_units_test top_level_window_test window_placement_test
   platform_components_test session_store_test preferences_store_test proxy_test
-  theme_font_test gui_login_flow gui_chat_flow)
+  theme_font_test app_update_test gui_login_flow gui_chat_flow)
 
 yvn_build_program() {
   local started=$SECONDS

@@ -123,6 +123,37 @@ yvn_start_xvfb() {
   export DISPLAY=":$(cat "$display_file")"
 }
 
+# The first start on a 1366 x 768 screen at 125 % (Wine's DPI 120 on a second Xvfb): the
+# window must lie wholly on the screen.
+yvn_first_start_fits_small_screen() {
+  local display_file="$yvn_wine_dir/small-display" small_pid output shown
+  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  small_pid=$!
+  local _
+  for _ in $(seq 1 100); do
+    [ -s "$display_file" ] && break
+    sleep 0.1
+  done
+  wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+  output="$(DISPLAY=":$(cat "$display_file")" YVN_HOST_REPORT=1 YVN_HOST_CLOSE_AFTER_MS=500 \
+    YVN_LAUNCH_API_BASE_URL="http://127.0.0.1:$yvn_devserver_port" \
+    timeout 120 wine "$(winpath "$yvn_install_dir/yorvane_client.exe")" 2>/dev/null | tr -d '\r')"
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
+  wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
+  kill "$small_pid" 2>/dev/null
+  shown="$(grep -m1 '^yvn-host shown' <<<"$output")"
+  echo "1366x768 at 125 %: ${shown:-no window shown}"
+  python3 - "$shown" <<'PY'
+import re, sys
+found = re.search(r"dpi=(\d+) physical=(-?\d+),(-?\d+),(\d+)x(\d+)", sys.argv[1])
+if not found:
+    sys.exit(1)
+dpi, x, y, w, h = map(int, found.groups())
+sys.exit(0 if dpi == 120 and x >= 0 and y >= 0 and x + w <= 1366 and y + h <= 768 else 1)
+PY
+}
+
 yvn_wine_checks() {
   rm -rf "$yvn_wine_dir"
   mkdir -p "$yvn_wine_dir"
@@ -139,6 +170,8 @@ yvn_wine_checks() {
   check "installed program shows the guest home page (--screenshot)" yvn_screenshot
   check "the program's requests reached the development backend" \
     grep -q "GET /api/" "$yvn_wine_dir/devserver.log"
+
+  check "first start on 1366 x 768 at 125 % fits the screen" yvn_first_start_fits_small_screen
 
   source "$root/scripts/windows.d/wine-timing.sh"
   yvn_first_frame_figures
