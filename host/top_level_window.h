@@ -29,8 +29,8 @@ public:
     QRect clientArea() const;
     // Reopens the window where the user left it last time (see window_memory.cpp), and from
     // now on remembers its place when it closes. False on a first start, when there is
-    // nothing to restore and the window keeps the place it was created at, unless that place
-    // does not fit the screen's work area.
+    // nothing to restore and the window keeps the place it was created at (on Windows, unless
+    // that place does not fit the monitor's work area).
     bool restorePlacement();
     void rememberPlacement();
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }

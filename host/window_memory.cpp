@@ -81,11 +81,13 @@ std::vector<MonitorArea> monitorAreas() {
 }
 #endif
 
+#if defined(Q_OS_WIN)
 // Whether the window lies wholly inside the work area of the monitor it would be restored to.
 bool fitsItsMonitor(const RememberedWindow& window) {
     const std::vector<MonitorArea> monitors = monitorAreas();
     return monitors.empty() || restoreWindow(window, monitors).normal == window.normal;
 }
+#endif
 
 } // namespace
 
@@ -94,14 +96,20 @@ bool TopLevelWindow::restorePlacement() {
         return false;
     m_remembersPlacement = true;
     std::optional<RememberedWindow> remembered = readRemembered();
+#if defined(Q_OS_WIN)
     if (!remembered) {
-        // The first start keeps the window as created where it fits; on a small screen (1366 ×
-        // 768 at 125 % leaves about 1093 × 582 logical pixels) it is fitted to the work area
-        // like a remembered place that no longer fits.
+        // The first start keeps the window as created where it fits; on a laptop's small
+        // screen (1366 × 768 at 125 % has a work area of about 1366 × 728 physical pixels, less
+        // than the 1600 × 900 of the created window) it is fitted to the work area like a
+        // remembered place that no longer fits, title bar and task bar in reach.
         remembered = currentPlacement();
         if (!remembered || fitsItsMonitor(*remembered))
             return false;
     }
+#else
+    if (!remembered)
+        return false; // the first start keeps the window as created
+#endif
 #if defined(Q_OS_WIN)
     const RestoredWindow restored = restoreWindow(*remembered, monitorAreas());
     const WindowRect& r = restored.normal;

@@ -28,8 +28,12 @@ yvn_wine_fonts() {
     "$WINEPREFIX/drive_c/windows/Fonts/"
   local substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
   local face
-  for face in "Microsoft YaHei" "Microsoft YaHei UI" "SimSun" "SimHei" "DengXian"; do
-    wine reg add "$substitutes" /v "$face" /t REG_SZ /d "Noto Sans CJK SC" /f >/dev/null
+  # The Chinese names too: the installer's dialogs ask for "宋体" (UTF-8 arguments need a
+  # UTF-8 locale for Wine to take them as such).
+  for face in "Microsoft YaHei" "Microsoft YaHei UI" "SimSun" "SimHei" "DengXian" "宋体" \
+    "微软雅黑" "黑体"; do
+    LC_ALL=C.UTF-8 wine reg add "$substitutes" /v "$face" /t REG_SZ /d "Noto Sans CJK SC" \
+      /f >/dev/null
   done
   local link='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
   for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
@@ -110,33 +114,35 @@ yvn_screenshot() {
   [ -s "$picture" ] && cp "$picture" "$root/docs/screenshots/windows-guest-home.png"
 }
 
-# Xvfb without a window manager (Wine draws no title bars there), for this run only.
-yvn_start_xvfb() {
-  local display_file="$yvn_wine_dir/display"
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-  yvn_xvfb_pid=$!
+# An Xvfb of the given size on a free display number, without a window manager (Wine draws
+# no title bars there): sets yvn_display and yvn_display_pid.
+yvn_xvfb() {
+  local display_file="$2"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$display_file" 2>/dev/null &
+  yvn_display_pid=$!
   local _
   for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break
     sleep 0.1
   done
-  export DISPLAY=":$(cat "$display_file")"
+  yvn_display=":$(cat "$display_file")"
+}
+
+yvn_start_xvfb() {
+  yvn_xvfb 1600x1000 "$yvn_wine_dir/display"
+  yvn_xvfb_pid="$yvn_display_pid"
+  export DISPLAY="$yvn_display"
 }
 
 # The first start on a 1366 x 768 screen at 125 % (Wine's DPI 120 on a second Xvfb): the
 # window must lie wholly on the screen.
 yvn_first_start_fits_small_screen() {
-  local display_file="$yvn_wine_dir/small-display" small_pid output shown
-  Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-  small_pid=$!
-  local _
-  for _ in $(seq 1 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-  done
+  local small_display small_pid output shown
+  yvn_xvfb 1366x768 "$yvn_wine_dir/small-display"
+  small_display="$yvn_display" small_pid="$yvn_display_pid"
   wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
-  output="$(DISPLAY=":$(cat "$display_file")" YVN_HOST_REPORT=1 YVN_HOST_CLOSE_AFTER_MS=500 \
+  output="$(DISPLAY="$small_display" YVN_HOST_REPORT=1 YVN_HOST_CLOSE_AFTER_MS=500 \
     YVN_LAUNCH_API_BASE_URL="http://127.0.0.1:$yvn_devserver_port" \
     timeout 120 wine "$(winpath "$yvn_install_dir/yorvane_client.exe")" 2>/dev/null | tr -d '\r')"
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
