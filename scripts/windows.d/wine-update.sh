@@ -3,8 +3,13 @@
 # Sourced by wine.sh.
 
 # A version newer than the program's: the next patch version and a larger build number.
+# The build number the program was built with (CMakeLists.txt's default, unless the release
+# passed its own with -DYVN_BUILD_NUMBER).
 yvn_installed_build() {
-  sed -n 's/.*YVN_APP_VERSION="[^+]*+\([0-9]*\)".*/\1/p' "$root/app/CMakeLists.txt"
+  local passed
+  passed="$(sed -n 's/^YVN_BUILD_NUMBER:[A-Z]*=//p' "$root/$yvn_cross/CMakeCache.txt" 2>/dev/null)"
+  [ -n "$passed" ] && { echo "$passed"; return; }
+  sed -n 's/^ *set(YVN_BUILD_NUMBER \([0-9]*\)).*/\1/p' "$root/CMakeLists.txt" | head -1
 }
 yvn_newer_version() {
   local version="$1" build
