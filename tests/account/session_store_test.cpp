@@ -1,8 +1,8 @@
 // The session store against the system's real secure store: gnome-keyring through the
 // Secret Service in the test's D-Bus session, and a session without any secret service; on
 // Windows, Credential Manager.
-#include "account/session_store.h"
 #include "platform/keychain_credential_store.h"
+#include "state/session_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

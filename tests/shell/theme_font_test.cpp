@@ -2,7 +2,7 @@
 // plain (sans-serif) Chinese face, never the Kai face kept for the slogans, whichever of the
 // listed families the system has. Windows (and Wine) used to hand a missing family to its
 // dialog face, which resolved to a Kai face.
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
