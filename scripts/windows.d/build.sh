@@ -10,6 +10,8 @@ yvn_mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-ming
 yvn_windows_tests=(host_units_test top_level_window_test window_placement_test
   platform_components_test session_store_test preferences_store_test proxy_test
   theme_font_test app_update_test gui_login_flow gui_chat_flow)
+# Run in the update check, against a development backend that publishes the installer.
+yvn_update_test=gui_update_flow
 
 yvn_build_program() {
   local started=$SECONDS
@@ -22,7 +24,7 @@ yvn_build_program() {
     -DYVN_PRECOMPILED_HEADERS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows.d/wine-run" >/dev/null
   local targets=(yorvane_client app empty_window)
-  [ "$tests" = ON ] && targets+=("${yvn_windows_tests[@]}")
+  [ "$tests" = ON ] && targets+=("${yvn_windows_tests[@]}" "$yvn_update_test")
   cmake --build "$yvn_cross" -j "$YVN_WINDOWS_JOBS" --target "${targets[@]}"
   figure "Program build (yorvane_client, app.dll, empty window, tests $tests)" \
     "$((SECONDS - started)) s"

@@ -7,9 +7,11 @@ import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 RUNS = 5
+TIMEOUT_S = 120
 
 
 def once(command, marker, env):
@@ -17,10 +19,14 @@ def once(command, marker, env):
     process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                env=env, text=True, errors="replace")
     elapsed = None
+    # A start that never paints must not hang the run: its output ends when it is killed.
+    watchdog = threading.Timer(TIMEOUT_S, process.kill)
+    watchdog.start()
     for line in process.stdout:
         if marker in line:
             elapsed = time.monotonic() - started
             break
+    watchdog.cancel()
     process.terminate()
     try:
         process.wait(timeout=30)

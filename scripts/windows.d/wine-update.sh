@@ -1,6 +1,6 @@
-# The update check end to end on the backend side: a development backend started with the
-# installer as its published download and a newer version offers exactly that installer.
-# Sourced by wine.sh.
+# The update check end to end: a development backend started with the installer as its
+# published download and a newer version offers exactly that installer, and the program's
+# window downloads and verifies it. Sourced by wine.sh after wine-tests.sh.
 
 # A version newer than the program's: the next patch version and a larger build number.
 # The build number the program was built with (CMakeLists.txt's default, unless the release
@@ -40,5 +40,17 @@ yvn_update_check() {
   yvn_start_devserver "$yvn_wine_dir/devserver-update.log" --app-version "$newer" \
     --app-download-file "$yvn_installer"
   check "development backend offers the installer as $newer" yvn_offers_the_installer "$newer" "$(yvn_installed_build)"
+  if [ "${YVN_WINDOWS_SKIP_TESTS:-0}" != 1 ]; then
+    # The program's own window against that backend: the update is offered, and "下载并校验"
+    # downloads the installer, checks its SHA-256 and keeps it.
+    local log="$yvn_wine_dir/update-flow.log"
+    yvn_ctest_windows "^$yvn_update_test\$" "$log" \
+      YVN_UPDATE_BACKEND="http://127.0.0.1:$yvn_devserver_port" \
+      YVN_UPDATE_INSTALLER="$(winpath "$yvn_installer")"
+    check "the program offers $newer and downloads and verifies the installer ($yvn_update_test)" \
+      yvn_windows_test_passed "$yvn_update_test" "$log"
+    check "the installer was downloaded from the development backend" \
+      grep -q "GET /api/app/download -> 200" "$yvn_wine_dir/devserver-update.log"
+  fi
   yvn_start_devserver "$yvn_wine_dir/devserver.log"
 }

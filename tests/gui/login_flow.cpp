@@ -55,8 +55,10 @@ class LoginFlow : public QObject {
     Q_OBJECT
 private slots:
     void logInRestartAndLogOut() {
+#if !defined(Q_OS_WIN) // Windows' credential store needs no session bus
         if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
             QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
+#endif
 
         LocalDevServer server;
         QString error;
