@@ -6,10 +6,12 @@ yvn_deploy=build/windows/Yorvane
 yvn_mingw_runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
 
 # The Windows build of the tests whose code differs on Windows (the host's window, the
-# credential store, the registry, the proxy rule) and the flows through the real window.
+# credential store, the registry, the proxy rule, attachments saved under a drive path) and
+# the flows through the real window.
 yvn_windows_tests=(host_units_test top_level_window_test window_placement_test
   platform_components_test session_store_test preferences_store_test proxy_test
-  theme_font_test app_update_test gui_login_flow gui_chat_flow)
+  theme_font_test app_update_test chat_attachments_test attachment_file_name_test gui_login_flow
+  gui_chat_flow)
 # Run in the update check, against a development backend that publishes the installer.
 yvn_update_test=gui_update_flow
 
