@@ -46,6 +46,7 @@ HomePage::HomePage(QWidget* parent)
     m_notice = new NoticeBar(this);
     connect(m_state, &HomePageState::noticeRequested, this, &HomePage::showNotice);
     connect(m_state, &HomePageState::changed, this, &HomePage::refresh);
+    connect(m_state, &HomePageState::sessionEnded, this, &HomePage::endSession);
     new ChatNotifier(*m_state, this);
     refresh();
 }
@@ -97,6 +98,32 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void HomePage::endSession() {
+    dropFrame();
+    // Dialogs and pages opened over the window for the session (the quotes, a chat's
+    // attachment, the account's settings) close as if cancelled; whoever opened them deletes
+    // them, as after any other cancel.
+    // Innermost first, and guarded: closing one may delete the dialogs it holds.
+    QList<QPointer<QDialog>> open;
+    for (QDialog* dialog : window()->findChildren<QDialog*>())
+        open.prepend(dialog);
+    for (const QPointer<QDialog>& dialog : open) {
+        if (dialog && dialog->isVisible() && !dialog->property("outlivesSession").toBool())
+            dialog->reject();
+    }
+    refresh();
+}
+
+void HomePage::dropFrame() {
+    if (!m_frame)
+        return;
+    // Later, not now: the logout may have been started by a button of this frame.
+    m_stack->removeWidget(m_frame);
+    m_frame->hide();
+    m_frame->deleteLater();
+    m_frame = nullptr;
+}
+
 void HomePage::refresh() {
     const HomePageState& s = *m_state;
     QWidget* wanted = m_loading;
@@ -109,8 +136,12 @@ void HomePage::refresh() {
         }
         wanted = m_login;
     } else if (!s._booting) {
+        // A guest who logs in gets the frame of the new session too.
+        if (m_frame && m_frameSession != s._session.get())
+            dropFrame();
         if (!m_frame) {
             m_frame = new PageFrame(*m_state);
+            m_frameSession = s._session.get();
             m_stack->addWidget(m_frame);
         }
         wanted = m_frame;

@@ -37,6 +37,31 @@ private slots:
         QCOMPARE(f.backend.webSocketHandshakes().size(), 1);
     }
 
+    // The next account logs in while the logout of the previous one still waits for the
+    // keychain: the new session opens a channel of its own and keeps it once the old logout
+    // has finished.
+    void aLoginDuringASlowLogoutGetsItsOwnChannel() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        QVERIFY(openConversation7(f, chatMessages({1})));
+        QVERIFY(connectRealtime(f));
+        QPointer<QWebSocket> old = f.state->_realtimeSocket;
+        f.platform.credentials->removeDelayMs = 1000;
+
+        auto ended = start(f.state->_logout());
+        QVERIFY(!ended->done);
+        logIn(*f.state);
+        f.state->_connectRealtime();
+        QTRY_COMPARE(f.backend.webSocketHandshakes().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(ended->done, 15000);
+        QPointer<QWebSocket> current = f.state->_realtimeSocket;
+        QVERIFY(current);
+        QVERIFY(current != old);
+        QTRY_COMPARE(current->state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE(f.backend.openWebSockets(), 1);
+        QCOMPARE(f.state->_realtimeSocket, current.data());
+    }
+
     void framesChangeOnlyWhatTheyMay_data() {
         QTest::addColumn<QJsonObject>("frame");
         QTest::addColumn<QList<qint64>>("ids");
