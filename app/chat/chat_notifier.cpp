@@ -73,11 +73,11 @@ void ChatNotifier::refresh() {
 
 void ChatNotifier::onPeerMessage(const QJsonObject& message) {
     const qint64 id = message.value(QStringLiteral("id")).toInteger();
-    auto& notified = m_state._session->part<NotifiedMessages>();
+    auto& remembered = m_state._session->part<NotifiedMessages>();
     // The same message may come by the push, the poll and a sync: one notice.
-    if (notified.seen.contains(id))
+    if (remembered.seen.contains(id))
         return;
-    notified.seen.insert(id);
+    remembered.seen.insert(id);
     QWidget* window = m_page ? m_page->window() : nullptr;
     if (!window || window->isActiveWindow())
         return;
@@ -87,7 +87,7 @@ void ChatNotifier::onPeerMessage(const QJsonObject& message) {
         if (conversation.value(QStringLiteral("id")).toInteger() == conversationId)
             title = conversationTitle(conversation, title);
     }
-    notified.conversationId = conversationId;
+    remembered.conversationId = conversationId;
     const QString text = oneLine(message);
     if (m_tray)
         m_tray->showMessage(title, text, brandIcon());

@@ -99,7 +99,12 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void HomePage::endSession() {
-    dropFrame();
+    // The frame goes with the next refresh (its session is gone now), together with the
+    // login page's own refresh: switching pages here would show that page still as it was.
+    // A notice of the old session says nothing to the next one.
+    for (NoticeBar* bar : {m_notice, m_lastNotice.data()})
+        if (bar)
+            bar->hide();
     // Dialogs and pages opened over the window for the session (the quotes, a chat's
     // attachment, the account's settings) close as if cancelled; whoever opened them deletes
     // them, as after any other cancel.
@@ -111,7 +116,6 @@ void HomePage::endSession() {
         if (dialog && dialog->isVisible() && !dialog->property("outlivesSession").toBool())
             dialog->reject();
     }
-    refresh();
 }
 
 void HomePage::dropFrame() {
@@ -126,6 +130,9 @@ void HomePage::dropFrame() {
 
 void HomePage::refresh() {
     const HomePageState& s = *m_state;
+    // A frame built for a session that has ended (or a guest's, once a login begins).
+    if (m_frame && m_frameSession != s._session.get())
+        dropFrame();
     QWidget* wanted = m_loading;
     // A login keeps its page until the session's lists have loaded: the frame that replaces
     // it then opens on the home page, and a destination chosen before that would be lost.
@@ -136,9 +143,6 @@ void HomePage::refresh() {
         }
         wanted = m_login;
     } else if (!s._booting) {
-        // A guest who logs in gets the frame of the new session too.
-        if (m_frame && m_frameSession != s._session.get())
-            dropFrame();
         if (!m_frame) {
             m_frame = new PageFrame(*m_state);
             m_frameSession = s._session.get();

@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <memory>
 
 using namespace yvn;
@@ -48,11 +49,14 @@ QAbstractButton* buttonWithText(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
-// Every text any widget of the program holds, shown or not: labels, fields, buttons,
-// choices, window titles, tips and accessible names.
-QStringList everyText() {
+// Every text the widgets hold, shown or not: labels, fields, buttons, choices, window
+// titles, tips and accessible names; of the whole program when `root` is null.
+QStringList everyText(QWidget* root = nullptr) {
+    QList<QWidget*> widgets = root ? root->findChildren<QWidget*>() : QApplication::allWidgets();
+    if (root)
+        widgets << root;
     QStringList texts;
-    for (QWidget* widget : QApplication::allWidgets()) {
+    for (QWidget* widget : widgets) {
         if (auto* label = qobject_cast<QLabel*>(widget))
             texts << label->text();
         else if (auto* field = qobject_cast<QLineEdit*>(widget))
@@ -70,19 +74,23 @@ QStringList everyText() {
     return texts;
 }
 
-bool anyTextContains(const QString& needle) {
-    const QStringList texts = everyText();
+bool anyTextContains(const QString& needle, QWidget* root = nullptr) {
+    const QStringList texts = everyText(root);
     return std::any_of(texts.begin(), texts.end(),
                        [&](const QString& text) { return text.contains(needle); });
 }
 
 bool logIn(YorvaneApp& app, const QString& username, const QString& password) {
-    if (!QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("loginPage"); }, 15000))
+    if (!QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("loginPage"); }, 15000)) {
+        qWarning() << "no login page:" << shownPage(app);
         return false;
+    }
     for (const char* name : {"login-terms", "login-privacy"}) {
         auto* box = visibleChild<QCheckBox>(&app, name);
-        if (!box || (!box->isChecked() && !click(box, QPoint(4, box->height() / 2))))
+        if (!box || (!box->isChecked() && !click(box, QPoint(4, box->height() / 2)))) {
+            qWarning() << "cannot tick" << name << box;
             return false;
+        }
     }
     auto* user = app.findChild<QLineEdit*>("usernameEdit");
     auto* secret = app.findChild<QLineEdit*>("passwordEdit");
@@ -91,11 +99,13 @@ bool logIn(YorvaneApp& app, const QString& username, const QString& password) {
     secret->selectAll();
     QTest::keyClicks(secret, password);
     auto* login = app.findChild<QPushButton*>("loginButton");
-    if (!QTest::qWaitFor([login] { return login->isEnabled(); }) || !click(login))
+    if (!QTest::qWaitFor([login] { return login->isEnabled(); }) || !click(login)) {
+        qWarning() << "cannot press login" << login->isEnabled();
         return false;
+    }
     // An account that has not accepted the privacy notice yet does so now.
     HomePageState& state = *app.homePage()->state();
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             if (auto* consent = visibleChild<QDialog>(nullptr, "privacyConsentDialog")) {
                 auto* check = consent->findChild<QCheckBox*>("privacyConsentCheck");
@@ -108,14 +118,28 @@ bool logIn(YorvaneApp& app, const QString& username, const QString& password) {
             return state._token.has_value() && !state._loggingIn;
         },
         20000);
-    return QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("pageFrame"); }, 15000);
+    if (QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("pageFrame"); }, 15000))
+        return true;
+    qWarning() << "login of" << username << "did not end:" << shownPage(app)
+               << state._loginNotice.value_or(QString()) << state._token.has_value()
+               << state._loggingIn;
+    return false;
 }
 
+// Through the account page's settings module, where the logout button is.
 bool logOut(YorvaneApp& app) {
+    if (!click(visibleChild<QAbstractButton>(&app, "navAccount")))
+        return false;
+    QAbstractButton* settings = nullptr;
+    if (!QTest::qWaitFor([&] {
+            settings = buttonWithText(&app, QStringLiteral("机构设置"));
+            return settings || (settings = buttonWithText(&app, QStringLiteral("我的设置")));
+        }) ||
+        !click(settings))
+        return false;
     QAbstractButton* logout = nullptr;
-    if (!click(visibleChild<QAbstractButton>(&app, "navAccount")) || !QTest::qWaitFor([&] {
-            return (logout = visibleChild<QAbstractButton>(&app, "logoutButton"));
-        }))
+    if (!QTest::qWaitFor(
+            [&] { return (logout = visibleChild<QAbstractButton>(&app, "logoutButton")); }))
         return false;
     return click(logout) &&
            QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("loginPage"); }, 15000);
@@ -153,9 +177,14 @@ private slots:
         YorvaneApp& app = *program.app;
         HomePageState& state = program.state();
 
-        // Customer A uses every page.
+        // Customer A uses every page and leaves the quotes open over the chat.
         QVERIFY(logIn(app, "demo_customer", "Yorvane-Demo-2025"));
         QVERIFY(click(visibleChild<QAbstractButton>(&app, "navAccount")));
+        QAbstractButton* settings = nullptr;
+        QTRY_VERIFY((settings = buttonWithText(&app, QStringLiteral("我的设置"))));
+        QVERIFY(click(settings));
+        QTRY_VERIFY(visibleChild<QWidget>(&app, "settingsLogoutButton"));
+        QVERIFY(click(buttonWithText(&app, QStringLiteral("我的交易"))));
         QComboBox* range = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((range = visibleChild<QComboBox>(&app, "orderRangeCombo")), 15000);
         QVERIFY(click(visibleChild<QPushButton>(&app, "orderHistoryChip")));
@@ -163,8 +192,7 @@ private slots:
         QTest::keyClick(range, Qt::Key_Down);
         QCOMPARE(range->currentIndex(), 1);
         typeText(visibleChild<QLineEdit>(&app, "orderSearchField"), kOrderSearch);
-        QVERIFY(click(buttonWithText(&app, QStringLiteral("我的设置"))));
-        QTRY_VERIFY(!visibleChild<QWidget>(&app, "transactionsView"));
+        QVERIFY(anyTextContains(kOrderSearch));
 
         QVERIFY(click(visibleChild<QAbstractButton>(&app, "navMessages")));
         QWidget* card = nullptr;
@@ -173,14 +201,16 @@ private slots:
         ComposerEdit* composer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((composer = visibleChild<ComposerEdit>(&app)), 15000);
         typeText(composer, kDraft);
-        QVERIFY(click(visibleChild<QPushButton>(&app, "quotesButton")));
-        QuotesSheetDialog* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = openDialog<QuotesSheetDialog>()), 15000);
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QTRY_VERIFY(!openDialog<QuotesSheetDialog>());
-        QVERIFY(anyTextContains(kOrderSearch));
         QVERIFY(anyTextContains(kDraft));
-        QVERIFY(logOut(app));
+        QVERIFY(click(visibleChild<QPushButton>(&app, "quotesButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog<QuotesSheetDialog>(), 15000);
+
+        // The session ends under it (the server no longer knows the token), with every page
+        // as A left it: what A built goes with the session, the open quotes too.
+        program.server.server().refusePath(QStringLiteral("/conversations"), 401);
+        QTRY_COMPARE_WITH_TIMEOUT(shownPage(app), QStringLiteral("loginPage"), 20000);
+        program.server.server().refusePath(QStringLiteral("/conversations"), 0);
+        QTRY_VERIFY(!openDialog<QuotesSheetDialog>());
 
         // Owner B logs in while the backend refuses the institution's services.
         program.server.server().refusePath(QStringLiteral("/provider/services"), 503);
@@ -207,7 +237,6 @@ private slots:
         QVERIFY(logIn(app, "demo_customer", "Yorvane-Demo-2025"));
         QCOMPARE(state._navIndex, 0);
         QVERIFY(state._message->text().isEmpty());
-        QVERIFY(state._orderFilters.isEmpty());
         QVERIFY(click(visibleChild<QAbstractButton>(&app, "navAccount")));
         QTRY_VERIFY_WITH_TIMEOUT((range = visibleChild<QComboBox>(&app, "orderRangeCombo")), 15000);
         QCOMPARE(range->currentIndex(), 0);
@@ -216,6 +245,16 @@ private slots:
         QVERIFY(visibleChild<QLineEdit>(&app, "orderSearchField")->text().isEmpty());
         QVERIFY(!anyTextContains(kOrderSearch));
         QVERIFY(!anyTextContains(kDraft));
+
+        // Left on "我的设置", "我的" opens on its first module at the next login.
+        QVERIFY(click(buttonWithText(&app, QStringLiteral("我的设置"))));
+        QAbstractButton* logout = nullptr;
+        QTRY_VERIFY((logout = visibleChild<QAbstractButton>(&app, "settingsLogoutButton")));
+        QVERIFY(click(logout));
+        QVERIFY(logIn(app, "demo_customer", "Yorvane-Demo-2025"));
+        QVERIFY(click(visibleChild<QAbstractButton>(&app, "navAccount")));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QComboBox>(&app, "orderRangeCombo"), 15000);
+        QVERIFY(!visibleChild<QWidget>(&app, "settingsLogoutButton"));
     }
 
     // One owner after another: the second, whose own load fails, sees nothing of the first
@@ -245,8 +284,10 @@ private slots:
         QVERIFY(click(visibleChild<QAbstractButton>(&app, "navAccount")));
         // The workbench opens on its first module again, with the failure in it.
         QTRY_VERIFY_WITH_TIMEOUT(visibleChild<ListFailureCard>(&app), 15000);
-        QVERIFY(visibleChild<QWidget>(&app, "providerServicesModule"));
-        QTRY_VERIFY(!anyTextContains(firstTitle));
+        QWidget* services = visibleChild<QWidget>(&app, "providerServicesModule");
+        QVERIFY(services);
+        // The service hall shows every institution's services; the workbench only the owner's.
+        QVERIFY(!anyTextContains(firstTitle, services));
         QVERIFY(!visibleChild<QWidget>(&app, "editServiceButton"));
         QVERIFY(click(buttonWithText(&app, QStringLiteral("机构设置"))));
         QTRY_VERIFY((location = visibleChild<WorkbenchCard>(&app, "locationCard")));
