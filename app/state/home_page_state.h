@@ -234,6 +234,9 @@ public:
     // is over (the page frame and the dialogs built for it go).
     void _renewSession(bool ended);
     QCoro::Task<> _clearTemporaryMedia();
+    // Stops the player and the recorder, waits for the audio back end to let go, then
+    // destroys them; the next use makes new ones.
+    QCoro::Task<> _releaseAudio();
     // Run by the login button and by Enter in the password field.
     QCoro::Task<> _attemptLogin();
     QCoro::Task<> _login();
