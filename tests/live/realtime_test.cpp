@@ -1,5 +1,6 @@
 // The realtime channel against the test backend's WebSocket.
 #include "../chat/chat_test_support.h"
+#include "chat/chat_session.h"
 
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -141,12 +142,12 @@ private slots:
         f.state->_pollTimer->stop(); // the list loads counted are the frames'
         QVERIFY(connectRealtime(f));
         const int loads = f.backend.countOf("/api/conversations");
-        const int started = f.state->_conversationsRequestSeq;
+        const int started = f.state->_session->part<ChatSession>().conversationsRequestSeq;
         f.backend.sendText(text);
         f.backend.sendFrame({{"type", "unread"}}); // handled after the one under test
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + 1);
         // Loads start as a frame is handled: only the marker's did.
-        QCOMPARE(f.state->_conversationsRequestSeq - started, 1);
+        QCOMPARE(f.state->_session->part<ChatSession>().conversationsRequestSeq - started, 1);
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
         QVERIFY(f.state->_realtimeSocket); // the channel stays open
     }
