@@ -271,6 +271,9 @@ QCoro::Task<> HomePageState::_logout() {
         _orders = JsonList();
         _conversations = JsonList();
         _messages = JsonList();
+        // Texts not stored yet belong to this account: never sent in the next one's name.
+        _pendingMessages.clear();
+        _sendingPending = false;
         _activeConversation.reset();
         _guestBrowsing = false;
         // _loggingIn stays as it is: a login that ends its own session through a refused

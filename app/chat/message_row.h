@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QAction;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -35,6 +36,9 @@ public:
 
 private:
     void showMenu();
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // "sending" or "failed" for a bubble the server does not hold yet, else empty.
+    QString pendingState() const;
 
     HomePageState& m_state;
     Moderate m_moderate;
@@ -48,7 +52,10 @@ private:
     QLabel* m_sender;
     QToolButton* m_menuButton;
     QMenu* m_menu = nullptr;
+    QAction* m_hide = nullptr;
     QAction* m_report = nullptr;
+    QAction* m_retry = nullptr;
+    QAction* m_delete = nullptr;
     QWidget* m_content = nullptr;
     QLabel* m_footer;
 };
