@@ -1,4 +1,5 @@
 // Sending, quick replies and the moderation of messages in the open conversation.
+#include "backend/request_errors.h"
 #include "chat/chat_rules.h"
 #include "chat/choice_dialog.h"
 #include "platform/platform.h"
@@ -180,11 +181,15 @@ QCoro::Task<> HomePageState::_sendPendingMessages() {
             continue;
         }
         // Unreachable, an answer lost on the way or a server fault: everything waits, in
-        // order, for the backend to answer again (poll, realtime) or for the user's retry.
+        // order, for the backend to answer again (poll, realtime) or for the user's retry. The
+        // bubble tells of a network failure; anything else (an expired login, an answer that
+        // cannot be read) is also said in the server's or the program's words.
         _update([&] {
             for (PendingMessage& pending : _pendingMessages)
                 pending.failed = true;
         });
+        if (!isNetworkFailure(failure) && !isSuperseded(failure))
+            _showError(failure);
         break;
     }
     _sendingPending = false;
