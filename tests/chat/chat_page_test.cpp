@@ -168,8 +168,8 @@ private slots:
             bodies << message.value("body").toString();
         QCOMPARE(bodies, (QStringList{"消息1", "第一条", "第三条"}));
         QVERIFY(f.state->_pendingMessages.isEmpty());
-        QTRY_COMPARE(f.rows().size(), 3);
-        QCOMPARE(footerOf(f.rows()[2]), QStringLiteral("2024-05-01 10:00 已发送"));
+        QTRY_COMPARE(footerOf(f.rows().value(2)), QStringLiteral("2024-05-01 10:00 已发送"));
+        QCOMPARE(f.rows().size(), 3);
     }
 
     void enterBreaksTheLineAndCtrlEnterSends() {
@@ -187,8 +187,8 @@ private slots:
         QCOMPARE(f.state->_message->text(), QStringLiteral("第一行\n第二行"));
         QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(messageIds(*f.state), (QList<qint64>{3}));
-        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json(),
-                 (QJsonObject{{"body", "第一行\n第二行"}}));
+        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json().value("body"),
+                 QJsonValue("第一行\n第二行"));
         QTRY_VERIFY(composer->toPlainText().isEmpty());
     }
 

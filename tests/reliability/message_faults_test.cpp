@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QTest>
 #include <memory>
 
@@ -52,6 +53,8 @@ class MessageFaultsTest : public QObject {
     Q_OBJECT
 private slots:
     void everyTextOnceInTheOrderTyped() {
+        // A line per request would bury the figures this test reports.
+        QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver.http.info=false"));
         dev::test::TestServer server;
         QVERIFY(server.start());
         TestPlatform platform;
