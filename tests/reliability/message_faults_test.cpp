@@ -9,6 +9,7 @@
 #include "test_platform.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -78,9 +79,16 @@ private slots:
 
         const QByteArray sends =
             QStringLiteral("POST /api/conversations/%1/messages").arg(id).toUtf8();
-        relay.setFaults([sends](const QByteArray& head) { return head.startsWith(sends); },
-                        {Fault::None, Fault::BeforeSending, Fault::None, Fault::AfterReceived,
-                         Fault::None, Fault::AfterStored, Fault::None});
+        // Each fault three times in a row: the network layer quietly sends a request again
+        // twice after a connection that closed without an answer, so the third break is the
+        // one the program itself sees and has to recover from.
+        QList<Fault> cycle;
+        for (Fault fault : {Fault::BeforeSending, Fault::AfterReceived, Fault::AfterStored}) {
+            cycle << Fault::None << Fault::None;
+            for (int k = 0; k < 3; ++k)
+                cycle << fault;
+        }
+        relay.setFaults([sends](const QByteArray& head) { return head.startsWith(sends); }, cycle);
 
         constexpr int kTexts = 1000;
         constexpr int kBurst = 5;
@@ -122,6 +130,8 @@ private slots:
         const QMap<Fault, int> counts = relay.counts();
         QVERIFY(counts.value(Fault::BeforeSending) > 0 && counts.value(Fault::AfterReceived) > 0 &&
                 counts.value(Fault::AfterStored) > 0);
+        // The program's own retry ran, not only the network layer's.
+        QVERIFY(passes > 0);
         qInfo("%d texts, %d send requests: %d passed, %d broken before sending, %d after the "
               "server received them, %d after it stored them; %d retry passes; %lld ms",
               kTexts,
@@ -133,5 +143,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(MessageFaultsTest)
+// A thousand sends with their retries take minutes on a busy machine, longer than QtTest's
+// five minutes per test function; the ctest limit still bounds the run.
+int main(int argc, char** argv) {
+    qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    QApplication app(argc, argv);
+    MessageFaultsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "message_faults_test.moc"
