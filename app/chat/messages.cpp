@@ -1,9 +1,9 @@
 // Sending, quick replies and the moderation of messages in the open conversation.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/chat_rules.h"
 #include "chat/choice_dialog.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QSet>
 

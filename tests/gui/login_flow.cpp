@@ -1,13 +1,13 @@
 // A user logs in to the development backend, finds the session again after restarting the
 // program, and logs out; the token lives in the system's secure store meanwhile.
-#include "account/session_store.h"
 #include "gui_driver.h"
 #include "local_dev_server.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
+#include "state/session_store.h"
 #include "test_platform.h"
 
 #include <QAbstractButton>
@@ -131,7 +131,8 @@ private slots:
         app = launch();
         state = app->homePage()->state();
         QTRY_VERIFY_WITH_TIMEOUT(!state->_booting, 15000);
-        QCOMPARE(shownPage(*app), QStringLiteral("loginPage"));
+        // The page follows the state in the next turn of the event loop.
+        QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
         QVERIFY(!state->_token);
     }
 };

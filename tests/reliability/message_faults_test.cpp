@@ -5,7 +5,7 @@
 // once, on both sides, in the order typed.
 #include "demo_data.h"
 #include "request_fault_relay.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 #include "test_support.h"
 
