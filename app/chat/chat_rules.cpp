@@ -130,7 +130,11 @@ bool applyReceipt(JsonList& held, const std::optional<QJsonObject>& user, qint64
 
 qint64 statusRefreshAfter(const JsonList& held, const std::optional<QJsonObject>& user,
                           qint64 cursor) {
-    for (const QJsonObject& message : held) {
+    // Only the newest messages are looked at: a peer who never reads must not make every poll
+    // fetch a long history again. Older labels follow the receipts.
+    for (qsizetype i = qMax(qsizetype(0), held.size() - kStatusRefreshWindow); i < held.size();
+         ++i) {
+        const QJsonObject& message = held.at(i);
         const int rank = deliveryRank(message.value(kDeliveryStatus));
         if (isOwnMessage(user, message) && rank > 0 && rank < 3)
             return qMin(cursor, messageIdOf(message) - 1);

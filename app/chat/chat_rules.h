@@ -53,7 +53,9 @@ YVN_APP_EXPORT bool refreshDeliveryStatus(JsonList& held, const JsonList& receiv
 YVN_APP_EXPORT bool applyReceipt(JsonList& held, const std::optional<QJsonObject>& user,
                                  qint64 deliveredUpTo, qint64 readUpTo);
 // The id after which a poll asks for messages: `cursor`, or just before the oldest own message
-// not read yet when that comes first, so that the answer carries its newer status.
+// not read yet among the last `kStatusRefreshWindow` held, so that the answer carries its newer
+// status.
+inline constexpr qsizetype kStatusRefreshWindow = 50;
 YVN_APP_EXPORT qint64 statusRefreshAfter(const JsonList& held,
                                          const std::optional<QJsonObject>& user, qint64 cursor);
 

@@ -199,6 +199,14 @@ private slots:
         // A record without a status (nothing to wait for) does not hold the poll back.
         QCOMPARE(statusRefreshAfter({QJsonObject{{"id", 3}, {"sender_id", 1}}}, user, 3), 3);
         QCOMPARE(statusRefreshAfter({m(3, 1, "sent")}, std::nullopt, 3), 3);
+        // Only the newest messages count: an old one the peer never read is left to receipts.
+        JsonList history{m(1, 1, "sent")};
+        for (qint64 id = 2; id <= kStatusRefreshWindow; ++id)
+            history.append(m(id, 2, "sent"));
+        QCOMPARE(statusRefreshAfter(history, user, kStatusRefreshWindow), 0);
+        history.append(m(kStatusRefreshWindow + 1, 2, "sent"));
+        QCOMPARE(statusRefreshAfter(history, user, kStatusRefreshWindow + 1),
+                 kStatusRefreshWindow + 1);
     }
 };
 

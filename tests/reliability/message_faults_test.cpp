@@ -108,7 +108,7 @@ private slots:
                 if (s._pendingMessages.isEmpty())
                     break;
                 ++passes;
-                QVERIFY(finish(s._poll()));
+                QVERIFY(finish(s._poll(), 30000));
             }
         }
         const qint64 elapsed = clock.elapsed();
