@@ -6,6 +6,7 @@
 #include "demo_data.h"
 #include "request_fault_relay.h"
 #include "state/home_page_state.h"
+#include "task_run.h"
 #include "test_platform.h"
 #include "test_support.h"
 
@@ -23,15 +24,10 @@ namespace {
 
 using Fault = RequestFaultRelay::Fault;
 
-QCoro::Task<> runInto(QCoro::Task<> task, std::shared_ptr<bool> done) {
-    co_await std::move(task);
-    *done = true;
-}
-
+// Runs one operation of the state to its end.
 bool finish(QCoro::Task<> task, int timeoutMs = 10000) {
-    auto done = std::make_shared<bool>(false);
-    runInto(std::move(task), done);
-    return QTest::qWaitFor([done] { return *done; }, timeoutMs);
+    const std::shared_ptr<Run> run = start(std::move(task));
+    return QTest::qWaitFor([run] { return run->done; }, timeoutMs);
 }
 
 QStringList bodiesOf(const JsonList& messages) {
