@@ -7,6 +7,7 @@
 #include "state/home_page_state.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
@@ -65,6 +66,15 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
             ChatSession& chat = _session->part<ChatSession>();
             chat.messageIds = seen;
             chat.messagesCursor = highest;
+            // What the server already stored is no longer pending.
+            _pendingMessages.removeIf([&](const PendingMessage& pending) {
+                return pending.conversationId == id &&
+                       std::any_of(received.begin(), received.end(), [&](const QJsonObject& m) {
+                           return _isOwnMessage(m) &&
+                                  m.value(QStringLiteral("client_message_id")).toString() ==
+                                      pending.clientId;
+                       });
+            });
         });
         _requestConversationSync(conversation);
         co_await _loadConversations();
