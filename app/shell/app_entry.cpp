@@ -1,7 +1,9 @@
 #include "shell/app_entry.h"
 
 #include "look/appearance.h"
+#include "platform/platform.h"
 #include "platform/standard_components.h"
+#include "shell/qt_translations.h"
 #include "shell/screenshot_option.h"
 #include "shell/yorvane_app.h"
 #include "ui/theme.h"
@@ -12,6 +14,8 @@
 namespace yvn {
 
 QWidget* createRootView() {
+    // Qt's own menus and dialogs speak Chinese from the first widget on.
+    installQtTranslations();
     // The saved tint must be in force before the first frame. The preferences answer at
     // once, so the restore has finished here; a slower store would re-apply the theme
     // through the appearance's change signal when its answer arrives.
@@ -26,6 +30,10 @@ QWidget* createRootView() {
 
 bool yvnRegisterComponent(const char* name) {
     return yvn::registerStandardComponent(QString::fromUtf8(name));
+}
+
+void yvnReleaseComponents() {
+    yvn::Platform::instance().release();
 }
 
 QWidget* yvnCreateRootView(const QStringList* arguments) {
