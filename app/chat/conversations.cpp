@@ -111,7 +111,12 @@ QCoro::Task<> HomePageState::_startConversation(QString username) {
         const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
         if (!alive)
             co_return;
+        // Without a conversation id there is nothing to open; a malformed answer must not
+        // open conversation 0.
         const QJsonObject conversation = answer.toObject();
+        if (!conversation.value(QStringLiteral("id")).isDouble() ||
+            conversation.value(QStringLiteral("id")).toInteger() <= 0)
+            throw FormatError(QStringLiteral("服务端返回的数据格式不正确。"));
         co_await _loadConversations();
         if (!alive || _sessionGeneration != generation)
             co_return;

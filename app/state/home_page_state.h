@@ -381,7 +381,7 @@ public:
     QCoro::Task<> _reportOrder(QJsonObject order);
     // "导出凭证": the order with its quote and history as a PDF where the user chooses.
     QCoro::Task<> _exportOrderEvidence(QJsonObject order);
-    QCoro::Task<> _assignStaff(QString kind, int objectId);
+    QCoro::Task<> _assignStaff(QString kind, qint64 objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
     // The owner's own services and institution profile, both at once; nothing for others.
