@@ -27,11 +27,12 @@ QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = body;
-    co_await submitDialog(state, dialog, [state, options, fresh]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> send = [state, options, fresh]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
         if (state)
             state->_password->setText(fresh);
-    });
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

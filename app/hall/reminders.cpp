@@ -48,9 +48,10 @@ QCoro::Task<> saveSubscription(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = dialog->payload();
-    co_await submitDialog(state, dialog, [state, options]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/me/policy-subscriptions"), options);
-    });
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

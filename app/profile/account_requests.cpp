@@ -64,10 +64,10 @@ QCoro::Task<> sendDeactivation(QPointer<HomePageState> state, QPointer<PasswordF
     // An empty field is sent as it is: the server answers it like any wrong password.
     options.body = QJsonObject{{QStringLiteral("password"), dialog->text(0)}};
     // A refusal keeps the account as it was and the user logged in.
-    const bool deactivated =
-        co_await submitDialog(state, dialog, [state, options]() -> QCoro::Task<> {
-            co_await state->_request(QStringLiteral("/me/deactivate"), options);
-        });
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
+        co_await state->_request(QStringLiteral("/me/deactivate"), options);
+    };
+    const bool deactivated = co_await submitDialog(state, dialog, std::move(send));
     if (deactivated && state)
         co_await state->_logout();
 }

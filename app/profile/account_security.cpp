@@ -31,9 +31,10 @@ QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
     options.method = QStringLiteral("POST");
     options.body = QJsonObject{{QStringLiteral("current_password"), current},
                                {QStringLiteral("new_password"), fresh}};
-    const bool changed = co_await submitDialog(state, dialog, [state, options]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
-    });
+    };
+    const bool changed = co_await submitDialog(state, dialog, std::move(send));
     if (changed && state)
         state->_showNotice(QStringLiteral("密码已更新"));
 }
@@ -44,10 +45,11 @@ QCoro::Task<> removeEntry(QPointer<HomePageState> state, QPointer<AccountListDia
                           QString path, std::function<QCoro::Task<>(HomePageState&)> reopen) {
     RequestOptions options;
     options.method = QStringLiteral("DELETE");
-    const bool removed = co_await submitDialog(
-        state, dialog,
-        [state, path, options]() -> QCoro::Task<> { co_await state->_request(path, options); },
-        SubmitEnding{0, {}});
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
+        co_await state->_request(path, options);
+    };
+    SubmitEnding ending{0, {}};
+    const bool removed = co_await submitDialog(state, dialog, std::move(send), std::move(ending));
     if (removed && state)
         state->_start(reopen(*state));
 }

@@ -81,9 +81,10 @@ QCoro::Task<> saveStaff(QPointer<HomePageState> state, QPointer<StaffEditDialog>
         {QStringLiteral("username"), form.id ? QString() : form.username->text().trimmed()},
         {QStringLiteral("display_name"), form.id ? QString() : form.displayName->text().trimmed()},
         {QStringLiteral("temporary_password"), form.password->text()}};
-    co_await submitDialog(state, dialog, [state, path, options]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
-    });
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

@@ -18,9 +18,10 @@ QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialo
     options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
                                {QStringLiteral("service_regions"),
                                 QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
-    const bool saved = co_await submitDialog(state, dialog, [state, options]() -> QCoro::Task<> {
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/provider/location"), options);
-    });
+    };
+    const bool saved = co_await submitDialog(state, dialog, std::move(send));
     try {
         if (!saved || !state)
             co_return;

@@ -53,16 +53,15 @@ QCoro::Task<> uploadDocument(QPointer<HomePageState> state, QPointer<Qualificati
     const QString path = kDocumentsPath;
     const QString kind = QStringLiteral("file");
     const QString file = *chosen;
-    co_await submitDialog(
-        state, dialog,
-        [dialog, upload, path, file, kind]() -> QCoro::Task<> {
-            const QJsonObject document = co_await upload(path, file, kind);
-            if (dialog && dialog->isVisible()) {
-                dialog->addDocument(document);
-                dialog->setError(QString());
-            }
-        },
-        SubmitEnding{std::nullopt, showInDialog(dialog)});
+    std::function<QCoro::Task<>()> send = [dialog, upload, path, file, kind]() -> QCoro::Task<> {
+        const QJsonObject document = co_await upload(path, file, kind);
+        if (dialog && dialog->isVisible()) {
+            dialog->addDocument(document);
+            dialog->setError(QString());
+        }
+    };
+    SubmitEnding ending{std::nullopt, showInDialog(dialog)};
+    co_await submitDialog(state, dialog, std::move(send), std::move(ending));
 }
 
 QCoro::Task<> submitQualification(QPointer<HomePageState> state,
@@ -80,12 +79,11 @@ QCoro::Task<> submitQualification(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = body;
-    const bool submitted = co_await submitDialog(
-        state, dialog,
-        [state, options]() -> QCoro::Task<> {
-            co_await state->_request(QStringLiteral("/provider/qualification"), options);
-        },
-        SubmitEnding{1, showInDialog(dialog)});
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
+        co_await state->_request(QStringLiteral("/provider/qualification"), options);
+    };
+    SubmitEnding ending{1, showInDialog(dialog)};
+    const bool submitted = co_await submitDialog(state, dialog, std::move(send), std::move(ending));
     if (!submitted)
         co_return;
     try {

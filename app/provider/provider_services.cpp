@@ -49,10 +49,10 @@ QCoro::Task<> saveService(QPointer<HomePageState> state, QPointer<ServiceEditDia
                          {QStringLiteral("description"), form.description->text().trimmed()},
                          {QStringLiteral("category"), form.category->text().trimmed()},
                          {QStringLiteral("active"), form.active}});
-    const bool saved =
-        co_await submitDialog(state, dialog, [state, path, options]() -> QCoro::Task<> {
-            co_await state->_request(path, options);
-        });
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
+        co_await state->_request(path, options);
+    };
+    const bool saved = co_await submitDialog(state, dialog, std::move(send));
     if (!saved)
         co_return;
     try {

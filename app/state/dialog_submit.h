@@ -24,7 +24,8 @@ struct SubmitEnding {
 // The one way a dialog sends what it holds: the dialog is busy while `request` runs (every
 // button off, nothing closes it), a failure is shown and leaves the dialog open with what was
 // typed, a success closes it. A press while the dialog is busy sends nothing. Returns whether
-// the request ran and succeeded.
+// the request ran and succeeded. Name `request` in a statement of its own before the co_await
+// (scripts/check-coroutines says why).
 YVN_APP_EXPORT QCoro::Task<bool> submitDialog(QPointer<HomePageState> state, BusyDialog* dialog,
                                               std::function<QCoro::Task<>()> request,
                                               SubmitEnding ending = {});
