@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -85,6 +86,14 @@ private slots:
         }
         const QByteArray expected = sha256Of(installer);
         QVERIFY2(!expected.isEmpty(), qPrintable(installer));
+        // The verified installer outlives the dialog, as the user opens it afterwards: it goes
+        // to a temporary folder of this test's own, which goes with the test, and never into
+        // the one other tests count their downloads in.
+        const QString temporary = scratch.filePath(QStringLiteral("temp"));
+        QVERIFY(QDir().mkpath(temporary));
+        for (const char* variable : {"TMPDIR", "TMP", "TEMP"})
+            qputenv(variable, QDir::toNativeSeparators(temporary).toUtf8());
+        QVERIFY2(QFileInfo(QDir::tempPath()) == QFileInfo(temporary), qPrintable(QDir::tempPath()));
 
         TestPlatform platform;
         LaunchAddress address(base);
@@ -147,6 +156,7 @@ private slots:
         QVERIFY(download);
         const QString kept = download->filePath();
         QVERIFY2(QFile::exists(kept), qPrintable(kept));
+        QVERIFY2(kept.startsWith(QDir::tempPath() + '/'), qPrintable(kept));
         QCOMPARE(sha256Of(kept), expected);
         QCOMPARE(QFileInfo(kept).size(), QFileInfo(installer).size());
 
