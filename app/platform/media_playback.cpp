@@ -30,8 +30,8 @@ MediaPlayback::MediaPlayback(std::unique_ptr<QFile> file, QUrl name)
                 case QMediaPlayer::InvalidMedia:
                     latch->fail();
                     break;
+                // Not BufferingMedia: that may come before the decoder has linked its stream.
                 case QMediaPlayer::LoadedMedia:
-                case QMediaPlayer::BufferingMedia:
                 case QMediaPlayer::BufferedMedia:
                 case QMediaPlayer::EndOfMedia:
                     latch->open();
