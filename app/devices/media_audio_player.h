@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 #include "platform/audio_player.h"
 
 #include <QPointer>
@@ -12,7 +12,7 @@ class QMediaPlayer;
 namespace yvn {
 
 // Plays local audio files through QMediaPlayer on the system's default output.
-class YVN_APP_EXPORT MediaAudioPlayer : public AudioPlayer {
+class YVN_DEVICES_EXPORT MediaAudioPlayer : public AudioPlayer {
 public:
     MediaAudioPlayer();
     ~MediaAudioPlayer() override;

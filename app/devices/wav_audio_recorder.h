@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 #include "platform/audio_recorder.h"
 
 #include <QFile>
@@ -15,7 +15,7 @@ namespace yvn {
 // 16 kHz, mono, 16-bit where the device takes it, else the device's preferred rate and
 // channels (the file header always tells the truth). No gain control, echo cancellation
 // or noise suppression is applied.
-class YVN_APP_EXPORT WavAudioRecorder : public AudioRecorder {
+class YVN_DEVICES_EXPORT WavAudioRecorder : public AudioRecorder {
 public:
     WavAudioRecorder();
     ~WavAudioRecorder() override;

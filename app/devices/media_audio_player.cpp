@@ -1,4 +1,4 @@
-#include "platform/media_audio_player.h"
+#include "devices/media_audio_player.h"
 
 #include "backend/request_errors.h"
 #include "platform/one_shot_latch.h"

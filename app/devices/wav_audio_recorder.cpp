@@ -1,4 +1,4 @@
-#include "platform/wav_audio_recorder.h"
+#include "devices/wav_audio_recorder.h"
 
 #include "backend/request_errors.h"
 #include "platform/wav_format.h"
