@@ -29,7 +29,8 @@ using namespace yvn::bench;
 
 namespace {
 
-constexpr double kNoVisiblePauseMs = 100;
+// What loading the module may add to the first use: half of the pause a user would see.
+constexpr double kAddedAtMostMs = 50;
 
 QCoro::Task<> playOnce(QString path) {
     std::unique_ptr<AudioPlayer> player = Platform::instance().createAudioPlayer();
@@ -97,13 +98,13 @@ double medianOf(int rounds, const QString& what, bool preload) {
 }
 
 void row(const QString& figure, double onFirstUse, double atStart) {
+    const QString goal = QStringLiteral("≤ %1 ms more").arg(kAddedAtMostMs);
     if (onFirstUse < 0 || atStart < 0) {
-        printRow(figure, QStringLiteral("failed"), QString(), QString(),
-                 QStringLiteral("≤ %1 ms").arg(kNoVisiblePauseMs), false);
+        printRow(figure, QStringLiteral("failed"), QString(), QString(), goal, false);
         return;
     }
-    limitRow(figure, ms(onFirstUse), ms(atStart), onFirstUse / atStart,
-             QStringLiteral("≤ %1 ms").arg(kNoVisiblePauseMs), onFirstUse <= kNoVisiblePauseMs);
+    limitRow(figure, ms(onFirstUse), ms(atStart), onFirstUse / atStart, goal,
+             onFirstUse - atStart <= kAddedAtMostMs);
 }
 
 } // namespace

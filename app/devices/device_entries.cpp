@@ -5,6 +5,8 @@
 #include "devices/wav_audio_recorder.h"
 #include "platform/device_module.h"
 
+#include <type_traits>
+
 extern "C" {
 
 YVN_DEVICES_EXPORT yvn::AudioPlayer* yvnCreateAudioPlayer() {
@@ -19,3 +21,8 @@ YVN_DEVICES_EXPORT yvn::LocationAccess* yvnCreateLocationAccess() {
     return new yvn::SystemLocationAccess;
 }
 }
+
+// The loader casts the entries to these types.
+static_assert(std::is_same_v<decltype(&yvnCreateAudioPlayer), YvnCreateAudioPlayer>);
+static_assert(std::is_same_v<decltype(&yvnCreateAudioRecorder), YvnCreateAudioRecorder>);
+static_assert(std::is_same_v<decltype(&yvnCreateLocationAccess), YvnCreateLocationAccess>);

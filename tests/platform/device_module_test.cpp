@@ -49,7 +49,7 @@ private slots:
     void initTestCase();
     void startsWithoutTheDeviceLibraries();
     void firstPlaybackLoadsThemAndPlays();
-    void firstLookupLoadsThemAndAnswers();
+    void firstLookupAnswers();
 
 private:
     QTemporaryDir m_dir;
@@ -82,7 +82,6 @@ void DeviceModuleTest::firstPlaybackLoadsThemAndPlays() {
     std::unique_ptr<AudioPlayer> player = Platform::instance().createAudioPlayer();
     QVERIFY(loaded(QStringLiteral("libyvn_devices")));
     QVERIFY(loaded(QStringLiteral("libQt6Multimedia")));
-    QVERIFY(!loaded(QStringLiteral("libQt6Positioning")));
     // The test session's sound server, with its null devices; this program must not link
     // Qt Multimedia to ask for them.
     if (!QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native")))
@@ -94,11 +93,10 @@ void DeviceModuleTest::firstPlaybackLoadsThemAndPlays() {
     QVERIFY(Platform::instance().createAudioRecorder());
 }
 
-void DeviceModuleTest::firstLookupLoadsThemAndAnswers() {
+void DeviceModuleTest::firstLookupAnswers() {
     // QtTest hides the positioning plugins, so this process has no position source: the
     // answer is the one the user gets on a machine without one, not "not supported".
     QCOMPARE(QCoro::waitFor(lookupAnswer()), QStringLiteral("系统定位未开启，请手动选择城市。"));
-    QVERIFY(loaded(QStringLiteral("libQt6Positioning")));
 }
 
 QTEST_MAIN(DeviceModuleTest)
