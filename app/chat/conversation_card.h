@@ -35,6 +35,7 @@ private:
     QElapsedTimer m_pressed;
     QLabel* m_title;
     QLabel* m_preview;
+    QLabel* m_time;
     QLabel* m_badge;
     QToolButton* m_assignButton;
 };
