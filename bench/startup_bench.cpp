@@ -158,6 +158,16 @@ QString ratioText(double program, double baseline) {
     return baseline > 0 ? times(program / baseline) : QStringLiteral("—");
 }
 
+// A figure held to its goal against the window with one line of Chinese text, and shown
+// against the empty window for scale.
+void againstBothWindows(const QString& figure, double program, double withText, double empty,
+                        double maxRatio, QString (*format)(double)) {
+    ratioRow(figure + QStringLiteral(" (vs a window with one line of Chinese text)"),
+             format(program), format(withText), program / withText, maxRatio);
+    infoRow(figure + QStringLiteral(" (vs empty window)"), format(program), format(empty),
+            program / empty);
+}
+
 int option(const QStringList& args, const QString& name, int fallback) {
     const qsizetype at = args.indexOf(name);
     return at >= 0 ? args.value(at + 1).toInt() : fallback;
@@ -217,16 +227,10 @@ int run(const QCoreApplication& app) {
     const double withText = median(textPaint);
     const double painted = median(clientPaint);
     const double loaded = median(clientLoaded);
-    ratioRow(QStringLiteral("start → first frame on screen (vs a window with one line of Chinese "
-                            "text)"),
-             ms(painted), ms(withText), painted / withText, 1.15);
-    infoRow(QStringLiteral("start → first frame on screen (vs empty window)"), ms(painted),
-            ms(empty), painted / empty);
-    ratioRow(QStringLiteral("processor time, start → first frame on screen (vs a window with one "
-                            "line of Chinese text)"),
-             ms(median(clientCpu)), ms(median(textCpu)), median(clientCpu) / median(textCpu), 1.2);
-    infoRow(QStringLiteral("processor time, start → first frame on screen (vs empty window)"),
-            ms(median(clientCpu)), ms(median(emptyCpu)), median(clientCpu) / median(emptyCpu));
+    againstBothWindows(QStringLiteral("start → first frame on screen"), painted, withText, empty,
+                       1.15, ms);
+    againstBothWindows(QStringLiteral("processor time, start → first frame on screen"),
+                       median(clientCpu), median(textCpu), median(emptyCpu), 1.2, ms);
     ratioRow(QStringLiteral("processor time, start, first page, closed 300 ms after showing (vs a "
                             "window with one line of Chinese text)"),
              ms(median(clientClosing)), ms(median(textClosing)),
@@ -252,11 +256,8 @@ int run(const QCoreApplication& app) {
     const double outPeak = loggedOut->peakResidentMiB();
     const double inPeak = loggedIn->peakResidentMiB();
     const double textPeak = textWindow->peakResidentMiB();
-    ratioRow(QStringLiteral("peak resident memory after start-up (vs a window with one line of "
-                            "Chinese text)"),
-             mib(outPeak), mib(textPeak), outPeak / textPeak, 1.4);
-    infoRow(QStringLiteral("peak resident memory after start-up (vs empty window)"), mib(outPeak),
-            mib(emptyPeak), outPeak / emptyPeak);
+    againstBothWindows(QStringLiteral("peak resident memory after start-up"), outPeak, textPeak,
+                       emptyPeak, 1.4, mib);
     ratioRow(QStringLiteral("peak resident memory, logged in, lists loaded (vs a window with one "
                             "line of Chinese text)"),
              mib(inPeak), mib(textPeak), inPeak / textPeak, 2);
