@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #if defined(Q_OS_WIN)
+#include <iterator>
 #include <windows.h>
 #else
 #include <dlfcn.h>
