@@ -1,6 +1,6 @@
 #include "account/login_icons.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>

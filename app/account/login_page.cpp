@@ -3,8 +3,8 @@
 #include "account/login_icons.h"
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QFrame>

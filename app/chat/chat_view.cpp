@@ -4,11 +4,11 @@
 #include "chat/chat_rules.h"
 #include "chat/composer_edit.h"
 #include "chat/message_list_view.h"
-#include "hall/hall_icons.h"
 #include "platform/audio_player.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/hall_icons.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

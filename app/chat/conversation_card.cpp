@@ -1,9 +1,9 @@
 #include "chat/conversation_card.h"
 
 #include "chat/chat_rules.h"
-#include "hall/hall_icons.h"
-#include "shell/theme.h"
+#include "ui/hall_icons.h"
 #include "ui/people_time.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,8 +2,8 @@
 
 #include "chat/chat_attachment_view.h"
 #include "chat/chat_rules.h"
-#include "shell/theme.h"
 #include "ui/people_time.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "chat/voice_record_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

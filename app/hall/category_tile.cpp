@@ -1,7 +1,7 @@
 #include "hall/category_tile.h"
 
 #include "hall/elided_label.h"
-#include "hall/hall_icons.h"
+#include "ui/hall_icons.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "hall/city_picker_dialog.h"
 
 #include "hall/flow_layout.h"
-#include "hall/hall_icons.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/hall_widgets.h"
-#include "shell/theme.h"
+#include "ui/hall_icons.h"
+#include "ui/small_widgets.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/hall_icons.h"
 
 #include <QColor>
 #include <QList>
@@ -8,31 +9,6 @@
 #include <QStringList>
 
 namespace yvn {
-
-// Small vector glyphs drawn by HallIcons; the hall needs no image files.
-enum class HallIcon {
-    Apps,
-    Building,
-    Calculator,
-    Award,
-    Assignment,
-    People,
-    Receipt,
-    DocumentTick,
-    Scale,
-    Grid,
-    Storefront,
-    Article,
-    Pin,
-    Search,
-    Bell,
-    Chevron,
-    Lock,
-    ExternalLink,
-    Target,
-    Chat,
-    Person,
-};
 
 enum class HallAccent { Blue, Green, Amber };
 

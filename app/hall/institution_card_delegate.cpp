@@ -1,9 +1,9 @@
 #include "hall/institution_card_delegate.h"
 
 #include "hall/elided_label.h"
-#include "hall/hall_icons.h"
 #include "hall/institution_group_model.h"
-#include "shell/theme.h"
+#include "ui/hall_icons.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,8 +1,8 @@
 #include "hall/institution_page.h"
 
-#include "hall/hall_icons.h"
 #include "hall/policy_services.h"
-#include "shell/theme.h"
+#include "ui/hall_icons.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "hall/policy_card_painter.h"
 
 #include "hall/elided_label.h"
-#include "hall/hall_icons.h"
 #include "hall/policy_services.h"
-#include "shell/theme.h"
+#include "ui/hall_icons.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

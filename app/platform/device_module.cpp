@@ -1,6 +1,6 @@
 #include "platform/device_module.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 #include <QDir>
 #include <QFileInfo>

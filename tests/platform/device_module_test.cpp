@@ -1,7 +1,8 @@
 // The components on Qt Multimedia and Qt Positioning live in a module loaded on first use:
 // the application starts without those libraries, and the first playback and the first
 // lookup load them and work. This program does not link the module, as the host does not.
-#include "backend/request_errors.h"
+#include "audio_test_main.h"
+#include "base/request_errors.h"
 #include "hall/location_service.h"
 #include "platform/platform.h"
 #include "platform/wav_format.h"
@@ -31,6 +32,20 @@ bool loaded(const QString& name) {
     return false;
 }
 
+constexpr const char* kDeviceLibraries[] = {"libyvn_devices", "libQt6Multimedia",
+                                            "libQt6Positioning"};
+
+// The six components, as the host registers them.
+bool registerAll() {
+    Platform::instance().reset();
+    for (const char* name : {"audio_player", "file_dialogs", "secure_credential_store", "location",
+                             "audio_recorder", "url_launcher"}) {
+        if (!yvnRegisterComponent(name))
+            return false;
+    }
+    return true;
+}
+
 QCoro::Task<QString> lookupAnswer() {
     try {
         Platform::instance().locationAccess();
@@ -48,6 +63,7 @@ class DeviceModuleTest : public QObject {
 private slots:
     void initTestCase();
     void startsWithoutTheDeviceLibraries();
+    void releaseBeforeFirstUseLoadsNothing();
     void firstPlaybackLoadsThemAndPlays();
     void firstLookupAnswers();
 
@@ -56,10 +72,7 @@ private:
 };
 
 void DeviceModuleTest::initTestCase() {
-    Platform::instance().reset();
-    for (const char* name : {"audio_player", "file_dialogs", "secure_credential_store", "location",
-                             "audio_recorder", "url_launcher"})
-        QVERIFY2(yvnRegisterComponent(name), name);
+    QVERIFY(registerAll());
 }
 
 void DeviceModuleTest::startsWithoutTheDeviceLibraries() {
@@ -67,8 +80,17 @@ void DeviceModuleTest::startsWithoutTheDeviceLibraries() {
     root->resize(1280, 720);
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
-    for (const char* name : {"libyvn_devices", "libQt6Multimedia", "libQt6Positioning"})
+    for (const char* name : kDeviceLibraries)
         QVERIFY2(!loaded(QString::fromLatin1(name)), name);
+}
+
+void DeviceModuleTest::releaseBeforeFirstUseLoadsNothing() {
+    // As the host ends: the components go with the view, and what was never made is not made
+    // (nor its module loaded) only to be dropped.
+    yvnReleaseComponents();
+    for (const char* name : kDeviceLibraries)
+        QVERIFY2(!loaded(QString::fromLatin1(name)), name);
+    QVERIFY(registerAll());
 }
 
 void DeviceModuleTest::firstPlaybackLoadsThemAndPlays() {
@@ -90,6 +112,8 @@ void DeviceModuleTest::firstPlaybackLoadsThemAndPlays() {
     QVERIFY(player->isPlaying());
     player->stop();
     QVERIFY(!player->isPlaying());
+    QCoro::waitFor(player->shutDown());
+    player.reset();
     QVERIFY(Platform::instance().createAudioRecorder());
 }
 
@@ -99,5 +123,5 @@ void DeviceModuleTest::firstLookupAnswers() {
     QCOMPARE(QCoro::waitFor(lookupAnswer()), QStringLiteral("系统定位未开启，请手动选择城市。"));
 }
 
-QTEST_MAIN(DeviceModuleTest)
+YVN_AUDIO_TEST_MAIN(DeviceModuleTest)
 #include "device_module_test.moc"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app_export.h"
-#include "hall/hall_vocabulary.h"
 
 #include <QColor>
 #include <QIcon>
@@ -10,6 +9,31 @@
 class QPainter;
 
 namespace yvn {
+
+// Small vector glyphs drawn by HallIcons; the hall needs no image files.
+enum class HallIcon {
+    Apps,
+    Building,
+    Calculator,
+    Award,
+    Assignment,
+    People,
+    Receipt,
+    DocumentTick,
+    Scale,
+    Grid,
+    Storefront,
+    Article,
+    Pin,
+    Search,
+    Bell,
+    Chevron,
+    Lock,
+    ExternalLink,
+    Target,
+    Chat,
+    Person,
+};
 
 // Draws a simple line glyph into the rectangle.
 YVN_APP_EXPORT void paintHallIcon(QPainter& painter, HallIcon icon, const QRectF& rect,

@@ -1,4 +1,4 @@
-#include "hall/hall_icons.h"
+#include "ui/hall_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
