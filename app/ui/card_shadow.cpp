@@ -8,7 +8,6 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
-#include <qdrawutil.h>
 #include <vector>
 
 namespace yvn {
@@ -132,12 +131,26 @@ QPixmap CardShadow::tile(qreal devicePixelRatio) const {
 void CardShadow::paintEvent(QPaintEvent*) {
     const QPixmap picture = tile(devicePixelRatioF());
     const qreal ratio = picture.devicePixelRatio();
-    // The corners keep their size; the middle row and column stretch along the edges.
-    const int corner = int(std::floor((picture.width() / ratio) / 2));
+    // The picture's corners (half of it less the middle pixel, in its own pixels) keep their
+    // size; its middle row and column stretch along the edges. The pieces are cut in the
+    // picture's pixels and placed in logical ones, whatever the pixel ratio.
+    const qreal source = (picture.width() - 1) / 2;
+    const qreal corner = source / ratio;
     if (width() <= 2 * corner || height() <= 2 * corner)
         return; // a card too small for its shadow: none beats a broken one
+    const qreal sourceStops[] = {0, source, source + 1, qreal(picture.width())};
+    const qreal xStops[] = {0, corner, width() - corner, qreal(width())};
+    const qreal yStops[] = {0, corner, height() - corner, qreal(height())};
     QPainter painter(this);
-    qDrawBorderPixmap(&painter, rect(), QMargins(corner, corner, corner, corner), picture);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRectF target(QPointF(xStops[column], yStops[row]),
+                                QPointF(xStops[column + 1], yStops[row + 1]));
+            const QRectF piece(QPointF(sourceStops[column], sourceStops[row]),
+                               QPointF(sourceStops[column + 1], sourceStops[row + 1]));
+            painter.drawPixmap(target, picture, piece);
+        }
+    }
 }
 
 } // namespace yvn

@@ -1,6 +1,6 @@
 // The shadow under a card: it follows the card's place, size and visibility, and it darkens
 // the background around the card's lower edge (where its offset throws it), fading out
-// within its reach.
+// within its reach, at any pixel ratio (run again at 150 % and 200 %).
 #include "ui/card_shadow.h"
 
 #include <QImage>
@@ -31,10 +31,14 @@ struct Page {
                                        .color = QColor(0, 0, 0, 120),
                                        .inset = QMargins(0, 4, 0, 4)});
     }
+    // The page as drawn on its screen (QT_SCALE_FACTOR sets the pixel ratio), scaled back to
+    // logical pixels so that the checks read the same places at any ratio.
     QImage picture() {
-        QImage image(page.size(), QImage::Format_ARGB32);
+        const qreal ratio = page.devicePixelRatioF();
+        QImage image(page.size() * ratio, QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
         page.render(&image);
-        return image;
+        return image.scaled(page.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 };
 
