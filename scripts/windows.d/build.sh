@@ -59,7 +59,8 @@ yvn_deploy_program() {
   rm -rf "$yvn_deploy"
   mkdir -p "$yvn_deploy/data" "$yvn_deploy/translations"
   cp "$yvn_cross/bin/yorvane_client.exe" "$yvn_deploy/"
-  cp "$yvn_cross/bin/data/app.dll" "$yvn_deploy/data/"
+  # The application and the module it loads the first time a device is used (voice, location).
+  cp "$yvn_cross/bin/data/app.dll" "$yvn_cross/bin/data/yvn_devices.dll" "$yvn_deploy/data/"
   # windeployqt is not built when cross-compiling: the plugins the program uses, by hand.
   local plugin
   for plugin in platforms/qwindows styles/qwindowsvistastyle tls/qschannelbackend \

@@ -85,7 +85,12 @@ yvn_stop_devserver() {
   fi
 }
 
-yvn_installed() { [ -f "$yvn_install_dir/yorvane_client.exe" ] && [ -f "$yvn_install_dir/data/app.dll" ]; }
+yvn_installed() {
+  local file
+  for file in yorvane_client.exe data/app.dll data/yvn_devices.dll platforms/qwindows.dll qt.conf; do
+    [ -f "$yvn_install_dir/$file" ] || { echo "not installed: $file" >&2; return 1; }
+  done
+}
 yvn_uninstall_entry() { wine reg query "$yvn_uninstall_key" 2>/dev/null | tr -d '\r'; }
 yvn_entry_complete() {
   local entry value
