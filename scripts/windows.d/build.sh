@@ -25,13 +25,21 @@ yvn_build_program() {
     -DYVN_BUILD_TESTS="$tests" -DYVN_BUILD_BENCH=ON -DYVN_USE_LLD=OFF \
     -DYVN_PRECOMPILED_HEADERS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/windows.d/wine-run" >/dev/null
-  local targets=(yorvane_client app empty_window)
-  [ "$tests" = ON ] && targets+=("${yvn_windows_tests[@]}" "$yvn_update_test")
-  cmake --build "$yvn_cross" -j "$YVN_WINDOWS_JOBS" --target "${targets[@]}"
-  figure "Program build (yorvane_client, app.dll, empty window, tests $tests)" \
+  # The program first: the installer and the checks of the installed program need no test.
+  cmake --build "$yvn_cross" -j "$YVN_WINDOWS_JOBS" --target yorvane_client app yvn_devices \
+    empty_window
+  figure "Program build (yorvane_client, app.dll, yvn_devices.dll, empty window)" \
     "$((SECONDS - started)) s"
   yvn_version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$yvn_cross/CMakeCache.txt")"
   [ -n "$yvn_version" ] || { echo "No project version in $yvn_cross/CMakeCache.txt" >&2; return 1; }
+}
+
+# The Windows tests, built when they are about to run (after the installed program's checks).
+yvn_build_windows_tests() {
+  local started=$SECONDS
+  cmake --build "$yvn_cross" -j "$YVN_WINDOWS_JOBS" --target "${yvn_windows_tests[@]}" \
+    "$yvn_update_test" || return 1
+  figure "Windows tests build" "$((SECONDS - started)) s"
 }
 
 # Copies every DLL that the files in the folder import and that Qt or the MinGW runtime

@@ -34,13 +34,13 @@ PY
   [ "$(curl -fsS "$api/app/download" | sha256sum | cut -d' ' -f1)" = "$expected" ]
 }
 
-yvn_update_check() {
+yvn_update_check() { # yvn_update_check <1 when the Windows tests are built>
   local newer
   newer="$(yvn_newer_version "$yvn_version")"
   yvn_start_devserver "$yvn_wine_dir/devserver-update.log" --app-version "$newer" \
     --app-download-file "$yvn_installer"
   check "development backend offers the installer as $newer" yvn_offers_the_installer "$newer" "$(yvn_installed_build)"
-  if [ "${YVN_WINDOWS_SKIP_TESTS:-0}" != 1 ]; then
+  if [ "$1" = 1 ]; then
     # The program's own window against that backend: the update is offered, and "下载并校验"
     # downloads the installer, checks its SHA-256 and keeps it.
     local log="$yvn_wine_dir/update-flow.log"

@@ -187,13 +187,21 @@ yvn_wine_checks() {
   source "$root/scripts/windows.d/wine-timing.sh"
   yvn_first_frame_figures
 
+  # The tests are built only now, so that a failing test build still leaves the installed
+  # program checked; it fails the run all the same.
+  local tests=0
   if [ "${YVN_WINDOWS_SKIP_TESTS:-0}" != 1 ]; then
-    source "$root/scripts/windows.d/wine-tests.sh"
-    yvn_run_windows_tests
+    if yvn_build_windows_tests; then
+      tests=1
+      source "$root/scripts/windows.d/wine-tests.sh"
+      yvn_run_windows_tests
+    else
+      check "the Windows tests build" false
+    fi
   fi
 
   source "$root/scripts/windows.d/wine-update.sh"
-  yvn_update_check
+  yvn_update_check "$tests"
 
   wine reg add "$yvn_settings_key" /v yvn_install_check /t REG_SZ /d kept /f >/dev/null
   check "installing over the installed version" yvn_install
