@@ -70,10 +70,11 @@ yvn_deploy_program() {
   # The application and the module it loads the first time a device is used (voice, location).
   cp "$yvn_cross/bin/data/app.dll" "$yvn_cross/bin/data/yvn_devices.dll" "$yvn_deploy/data/"
   # windeployqt is not built when cross-compiling: the plugins the program uses, by hand.
+  # (No network-information plugin: the program does not ask, and MinGW builds none.)
   local plugin
   for plugin in platforms/qwindows styles/qwindowsvistastyle tls/qschannelbackend \
-    tls/qcertonlybackend multimedia/windowsmediaplugin networkinformation/qnetworklistmanager \
-    imageformats/qgif imageformats/qico imageformats/qjpeg sqldrivers/qsqlite; do
+    tls/qcertonlybackend multimedia/windowsmediaplugin imageformats/qgif imageformats/qico \
+    imageformats/qjpeg sqldrivers/qsqlite; do
     mkdir -p "$yvn_deploy/$(dirname "$plugin")"
     cp "$YVN_QT/plugins/$plugin.dll" "$yvn_deploy/$plugin.dll"
   done
