@@ -139,19 +139,32 @@ yvn_start_xvfb() {
   export DISPLAY="$yvn_display"
 }
 
+yvn_restart_wineserver() {
+  wineserver -w
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+}
+
 # The first start on a 1366 x 768 screen at 125 % (Wine's DPI 120 on a second Xvfb): the
 # window must lie wholly on the screen.
 yvn_first_start_fits_small_screen() {
   local small_display small_pid output shown
   yvn_xvfb 1366x768 "$yvn_wine_dir/small-display"
   small_display="$yvn_display" small_pid="$yvn_display_pid"
-  wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null
+  # Wine's server keeps the screen it first saw (the 1600 x 1000 one) while it runs: a new
+  # one takes the small screen (from the first process it starts), and after the check the
+  # main screen again.
+  yvn_restart_wineserver
+  DISPLAY="$small_display" wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
+  DISPLAY="$small_display" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d 120 /f >/dev/null
   output="$(DISPLAY="$small_display" YVN_HOST_REPORT=1 YVN_HOST_CLOSE_AFTER_MS=500 \
     YVN_LAUNCH_API_BASE_URL="http://127.0.0.1:$yvn_devserver_port" \
     timeout 120 wine "$(winpath "$yvn_install_dir/yorvane_client.exe")" 2>/dev/null | tr -d '\r')"
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null
-  wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
+  DISPLAY="$small_display" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d 96 /f >/dev/null
+  DISPLAY="$small_display" wine reg delete "$yvn_settings_key\\window" /f >/dev/null 2>&1 || true
+  yvn_restart_wineserver
   kill "$small_pid" 2>/dev/null
   shown="$(grep -m1 '^yvn-host shown' <<<"$output")"
   echo "1366x768 at 125 %: ${shown:-no window shown}"
