@@ -150,7 +150,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     });
     TextController::bind(m_password, m_state._password);
     connect(m_password, &QLineEdit::returnPressed, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+            m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_password);
 
     layout->addWidget(m_state._agreementChoices(
@@ -174,8 +174,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_login->setProperty("filled", true);
     m_login->setFixedHeight(46);
     m_login->setAutoDefault(false);
-    connect(m_login, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+    connect(m_login, &QPushButton::clicked, this, m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_login);
 
     // Registration and password recovery open the account access dialog.
@@ -184,9 +183,9 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_forgot =
         textButton(QStringLiteral("找回密码"), QStringLiteral("forgotPasswordButton"), m_card);
     connect(m_register, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._showAccountAccess(false)); });
+            m_state._starter(&HomePageState::_showAccountAccess, false));
     connect(m_forgot, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._showAccountAccess(true)); });
+            m_state._starter(&HomePageState::_showAccountAccess, true));
     links->addWidget(m_register);
     links->addStretch();
     links->addWidget(m_forgot);
