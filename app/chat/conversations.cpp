@@ -91,9 +91,8 @@ QCoro::Task<> HomePageState::_startConversation(QString username) {
             co_await _openConversation(*found);
             co_return;
         }
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{{QStringLiteral("peer_username"), username}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("peer_username"), username}});
         const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
         if (!alive)
             co_return;

@@ -51,9 +51,8 @@ QCoro::Task<> HomePageState::_sendMessage() {
     auto alive = _alive();
     const qint64 conversationId = idOf(*_activeConversation);
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{{QStringLiteral("body"), text}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("body"), text}});
         const QString path = QStringLiteral("/conversations/%1/messages").arg(conversationId);
         const QJsonValue answer = co_await _request(path, options);
         if (!alive)
@@ -91,8 +90,7 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
     try {
         if (action == QLatin1String("hide")) {
             const qint64 id = idOf(message);
-            RequestOptions options;
-            options.method = QStringLiteral("DELETE");
+            const RequestOptions options = RequestOptions::remove();
             const QString path = QStringLiteral("/messages/%1").arg(id);
             co_await _request(path, options);
             if (!alive)
@@ -109,12 +107,10 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 co_await chooseOne(_dialogHost(), QStringLiteral("举报消息"), reasons);
             if (!alive || !code)
                 co_return;
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.body = QJsonObject{
+            const RequestOptions options = RequestOptions::post(QJsonObject{
                 {QStringLiteral("message_id"), message.value("id")},
                 {QStringLiteral("reason_code"), *code},
-                {QStringLiteral("description"), QStringLiteral("客户端提交的消息举报")}};
+                {QStringLiteral("description"), QStringLiteral("客户端提交的消息举报")}});
             co_await _request(QStringLiteral("/reports"), options);
             if (!alive)
                 co_return;
@@ -127,9 +123,8 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 _showNotice(QStringLiteral("会话对象信息缺失，请刷新会话列表"));
                 co_return;
             }
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.body = QJsonObject{{QStringLiteral("blocked_user_id"), peer}};
+            const RequestOptions options =
+                RequestOptions::post(QJsonObject{{QStringLiteral("blocked_user_id"), peer}});
             co_await _request(QStringLiteral("/blocks"), options);
             if (!alive)
                 co_return;
