@@ -88,17 +88,11 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
 
     m_grid = new ServiceCategoriesGrid(
         state._serviceCategory,
-        [alive](const QString& name) {
-            if (!alive)
-                return;
-            alive->_update([&] { alive->_navIndex = 2; });
-            alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
-        },
-        [alive] {
-            if (alive)
-                alive->_start(alive->_showServiceCategories());
-        },
-        content);
+        state._starterTaking<const QString&>([](HomePageState& s, const QString& name) {
+            s._update([&] { s._navIndex = 2; });
+            return s._loadServices(HomePageState::ListLoad::withCategory(name));
+        }),
+        state._starter(&HomePageState::_showServiceCategories), content);
 
     auto* all = new QPushButton(QStringLiteral("查看全部"), content);
     all->setObjectName(QStringLiteral("homeAllPoliciesButton"));
@@ -134,12 +128,9 @@ void HomeView::refresh() {
     m_trades->setVisible(s._token.has_value());
     m_grid->setSelectedCategory(s._serviceCategory);
     m_progress->setVisible(s._contentLoading);
-    auto alive = m_state._alive();
     m_state._syncListFailure(m_failure, m_column, m_progress, s._contentError,
-                             !s._content.isEmpty(), [alive] {
-                                 if (alive)
-                                     alive->_start(alive->_loadContent());
-                             });
+                             !s._content.isEmpty(),
+                             m_state._starter([](HomePageState& s) { return s._loadContent(); }));
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
     refreshPolicies();
 }

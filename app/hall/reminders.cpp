@@ -44,9 +44,7 @@ QCoro::Task<> saveSubscription(QPointer<HomePageState> state,
                                QPointer<PolicySubscriptionDialog> dialog) {
     if (!state || !dialog)
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = dialog->payload();
+    const RequestOptions options = RequestOptions::post(dialog->payload());
     dialog->setBusy(true);
     try {
         co_await state->_request(QStringLiteral("/me/policy-subscriptions"), options);
