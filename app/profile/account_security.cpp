@@ -29,10 +29,9 @@ QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
     dialog->setBusy(true);
     std::exception_ptr failure;
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{{QStringLiteral("current_password"), current},
-                                   {QStringLiteral("new_password"), fresh}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("current_password"), current},
+                                             {QStringLiteral("new_password"), fresh}});
         co_await state->_request(QStringLiteral("/change-password"), options);
     } catch (...) {
         failure = std::current_exception();
@@ -57,8 +56,7 @@ QCoro::Task<> removeEntry(QPointer<HomePageState> state, QPointer<QDialog> dialo
     if (!state)
         co_return;
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("DELETE");
+        const RequestOptions options = RequestOptions::remove();
         co_await state->_request(path, options);
     } catch (...) {
         if (state)
@@ -110,12 +108,10 @@ QCoro::Task<> HomePageState::_manageSessions() {
                                    recordPathSegment(session.value(QStringLiteral("id")));
             row.action = AccountListRow::Action{
                 QStringLiteral("撤销"), LineIcon::Logout, QStringLiteral("revokeSessionButton"),
-                [alive, guard, revoke] {
-                    if (alive)
-                        alive->_startQuietly(
-                            removeEntry(alive, guard, revoke,
-                                        [](HomePageState& s) { return s._manageSessions(); }));
-                }};
+                _quietStarter([guard, revoke](HomePageState& s) {
+                    return removeEntry(&s, guard, revoke,
+                                       [](HomePageState& s) { return s._manageSessions(); });
+                })};
         }
         rows.append(row);
     }
@@ -141,12 +137,12 @@ QCoro::Task<> HomePageState::_manageBlocks() {
             recordText(block.value(QStringLiteral("display_name"))),
             recordText(block.value(QStringLiteral("username"))),
             AccountListRow::Action{QStringLiteral("解除屏蔽"), LineIcon::PersonRemove,
-                                   QStringLiteral("releaseBlockButton"), [alive, guard, release] {
-                                       if (alive)
-                                           alive->_startQuietly(removeEntry(
-                                               alive, guard, release,
-                                               [](HomePageState& s) { return s._manageBlocks(); }));
-                                   }}});
+                                   QStringLiteral("releaseBlockButton"),
+                                   _quietStarter([guard, release](HomePageState& s) {
+                                       return removeEntry(&s, guard, release, [](HomePageState& s) {
+                                           return s._manageBlocks();
+                                       });
+                                   })}});
     }
     dialog->setRows(rows, QStringLiteral("没有屏蔽用户。"));
     co_await showAndWait(dialog);

@@ -17,7 +17,7 @@ QString recordPathSegment(const QJsonValue& id) {
 QCoro::Task<std::optional<QJsonValue>> loadAccountList(HomePageState& state, QString path) {
     auto alive = state._alive();
     try {
-        const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
+        const RequestOptions options = RequestOptions::get();
         const QJsonValue answer = co_await state._request(path, options);
         if (!alive)
             co_return std::nullopt;
