@@ -14,11 +14,10 @@ QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialo
                            TextController* city, TextController* regions) {
     if (!state || !dialog || dialog->isBusy())
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
-                               {QStringLiteral("service_regions"),
-                                QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
+    const RequestOptions options = RequestOptions::post(
+        QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
+                    {QStringLiteral("service_regions"),
+                     QJsonArray::fromStringList(splitServiceRegions(regions->text()))}});
     const QString path = QStringLiteral("/provider/location");
     dialog->setBusy(true);
     try {
@@ -49,18 +48,15 @@ QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialo
 } // namespace
 
 QCoro::Task<> HomePageState::_editProviderLocation() {
-    auto alive = _alive();
     auto* city = new TextController(_providerProfile.value(QStringLiteral("city")).toString());
     auto* regions = new TextController(
         serviceRegionsText(_providerProfile.value(QStringLiteral("service_regions"))));
     auto dialogRef = std::make_shared<QPointer<LocationDialog>>();
-    auto* dialog = new LocationDialog(
-        city, regions,
-        [alive, dialogRef, city, regions] {
-            if (alive)
-                alive->_startQuietly(saveLocation(alive, *dialogRef, city, regions));
-        },
-        _dialogHost());
+    auto* dialog = new LocationDialog(city, regions,
+                                      _quietStarter([dialogRef, city, regions](HomePageState& s) {
+                                          return saveLocation(&s, *dialogRef, city, regions);
+                                      }),
+                                      _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

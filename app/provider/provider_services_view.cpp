@@ -36,7 +36,6 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
 
-    auto alive = state._alive();
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
     theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
     auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
@@ -44,10 +43,8 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     add->setObjectName(QStringLiteral("addServiceButton"));
     add->setAccessibleName(add->text());
     add->setProperty("filled", true);
-    connect(add, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_editProviderService());
-    });
+    connect(add, &QPushButton::clicked, this,
+            state._starter([](HomePageState& s) { return s._editProviderService(); }));
     auto* top = new QHBoxLayout;
     top->addWidget(title, 1);
     top->addWidget(add);
@@ -63,10 +60,7 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     column->addStretch(1);
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadProviderServices());
-    });
+    new PullRefresh(this, state._starter(&HomePageState::_loadProviderServices));
     connect(&state, &HomePageState::changed, this, &ProviderServicesView::refresh);
     refresh();
 }
@@ -75,19 +69,16 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
     auto* row =
         new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
     row->setProperty("serviceId", id);
-    auto alive = m_state._alive();
     QToolButton* edit =
         row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
-    connect(edit, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_editProviderService(serviceOf(row)));
-    });
+    connect(edit, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._editProviderService(serviceOf(row));
+    }));
     QToolButton* toggle =
         row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
-    connect(toggle, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_toggleProviderService(serviceOf(row)));
-    });
+    connect(toggle, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._toggleProviderService(serviceOf(row));
+    }));
     return row;
 }
 
