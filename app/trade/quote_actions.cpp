@@ -39,9 +39,7 @@ QCoro::Task<> saveQuote(QPointer<HomePageState> state, QPointer<QuoteEditorDialo
         dialog->setError(std::nullopt);
     }
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = body;
+        const RequestOptions options = RequestOptions::post(body);
         const QString path = quote ? QStringLiteral("/quotes/%1/revise")
                                          .arg(quote->value(QStringLiteral("id")).toInteger())
                                    : QStringLiteral("/quotes");
@@ -68,11 +66,9 @@ QCoro::Task<> sendConfirmation(QPointer<HomePageState> state, QPointer<QuoteConf
         dialog->setError(std::nullopt);
     }
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body =
+        const RequestOptions options = RequestOptions::post(
             QJsonObject{{QStringLiteral("revision"), quote.value(QStringLiteral("revision"))},
-                        {QStringLiteral("accepted"), true}};
+                        {QStringLiteral("accepted"), true}});
         const QString path =
             QStringLiteral("/quotes/%1/confirm").arg(quote.value(QStringLiteral("id")).toInteger());
         co_await state->_request(path, options);
@@ -177,11 +173,9 @@ QCoro::Task<> HomePageState::_withdrawQuote(QJsonObject quote, std::function<voi
         co_await _askControlNote(QStringLiteral("撤回未下单报价的原因"));
     if (!alive || !reason)
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body =
+    const RequestOptions options = RequestOptions::post(
         QJsonObject{{QStringLiteral("revision"), quote.value(QStringLiteral("revision"))},
-                    {QStringLiteral("reason"), *reason}};
+                    {QStringLiteral("reason"), *reason}});
     const QString path =
         QStringLiteral("/quotes/%1/withdraw").arg(quote.value(QStringLiteral("id")).toInteger());
     co_await _request(path, options);
@@ -231,12 +225,11 @@ QCoro::Task<bool> HomePageState::_placeOrder(QJsonObject quote) {
         if (!alive || _sessionGeneration != generation)
             throw SupersededRequest();
 
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{
-            {QStringLiteral("quote_id"), quoteId},
-            {QStringLiteral("quote_revision"), quote.value(QStringLiteral("revision"))}};
-        options.extraHeaders = QMap<QString, QString>{{QStringLiteral("Idempotency-Key"), key}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("quote_id"), quoteId},
+                                             {QStringLiteral("quote_revision"),
+                                              quote.value(QStringLiteral("revision"))}})
+                .withHeader(QStringLiteral("Idempotency-Key"), key);
         const QJsonValue answer = co_await _request(QStringLiteral("/orders"), options);
         if (!alive)
             co_return false;
