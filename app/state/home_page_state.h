@@ -276,6 +276,9 @@ public:
     QCoro::Task<> _saveSession();
     QCoro::Task<> _logout();
     QCoro::Task<> _clearTemporaryMedia();
+    // Stops the player and the recorder, waits for the audio back end to let go, then
+    // destroys them; the next use makes new ones.
+    QCoro::Task<> _releaseAudio();
     // Run by the login button and by Enter in the password field.
     QCoro::Task<> _attemptLogin();
     QCoro::Task<> _login();
