@@ -33,7 +33,6 @@ QCoro::Task<> HomePageState::_loadContent(ListLoad options) {
 
     auto alive = _alive();
     try {
-        // Signed in, the list carries the user's own reminders; a guest sees the public one.
         const RequestOptions request =
             _token ? RequestOptions::get() : RequestOptions::get().unauthenticated();
         const QJsonValue answer =
