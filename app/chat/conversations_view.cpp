@@ -75,17 +75,17 @@ void ConversationsView::refresh() {
             continue;
         ConversationCard* card = m_byId.take(id);
         if (!card) {
-            card = new ConversationCard(
-                m_state._quietStarterTaking<const QJsonObject&>(
-                    [](HomePageState& s, const QJsonObject& chosen) {
-                        return s._openConversation(chosen);
-                    }),
-                m_state._quietStarterTaking<const QJsonObject&>(
-                    [](HomePageState& s, const QJsonObject& chosen) {
-                        return s._assignStaff(QStringLiteral("conversation"),
-                                              int(chosen.value(QStringLiteral("id")).toInteger()));
-                    }),
-                widget());
+            card = new ConversationCard(m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._openConversation(chosen);
+                                            }),
+                                        m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._assignStaff(
+                                                    QStringLiteral("conversation"),
+                                                    chosen.value(QStringLiteral("id")).toInteger());
+                                            }),
+                                        widget());
         }
         card->setConversation(conversation, owner);
         next.append(card);

@@ -128,9 +128,8 @@ void HomeView::refresh() {
     m_trades->setVisible(s._token.has_value());
     m_grid->setSelectedCategory(s._serviceCategory);
     m_progress->setVisible(s._contentLoading);
-    m_state._syncListFailure(m_failure, m_column, m_progress, s._contentError,
-                             !s._content.isEmpty(),
-                             m_state._starter([](HomePageState& s) { return s._loadContent(); }));
+    syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
+                    m_state._starter([](HomePageState& s) { return s._loadContent(); }));
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
     refreshPolicies();
 }

@@ -133,9 +133,8 @@ void PoliciesView::refresh() {
     }
     m_progress->setVisible(s._contentLoading);
 
-    m_state._syncListFailure(
-        m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
-        m_state._starter([](HomePageState& s) { return s._loadContent(); }), true);
+    syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
+                    m_state._starter([](HomePageState& s) { return s._loadContent(); }), true);
 
     m_model->sync(s._content, !s._token);
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());

@@ -115,9 +115,8 @@ void ServicesView::refresh() {
                             : s._serviceCategory + QStringLiteral(" · 服务机构"));
     m_progress->setVisible(s._servicesLoading);
 
-    m_state._syncListFailure(m_failure, m_column, m_progress, s._servicesError,
-                             !s._services.isEmpty(),
-                             m_state._starter([](HomePageState& s) { return s._loadServices(); }));
+    syncListFailure(m_failure, m_column, m_progress, s._servicesError, !s._services.isEmpty(),
+                    m_state._starter([](HomePageState& s) { return s._loadServices(); }));
 
     m_model->sync(s._services);
     m_empty->setVisible(!s._servicesLoading && !s._servicesError && m_model->groupCount() == 0);

@@ -122,7 +122,7 @@ QWidget* HomePageState::_transactionsView(TransactionsSide side) {
             data.onAssignStaff = _quietStarterTaking<const QJsonObject&>(
                 [](HomePageState& s, const QJsonObject& order) {
                     return s._assignStaff(QStringLiteral("order"),
-                                          int(order.value(QStringLiteral("id")).toInteger()));
+                                          order.value(QStringLiteral("id")).toInteger());
                 });
         }
         // Everyone who sees an order may keep its record.
