@@ -90,7 +90,7 @@ QCoro::Task<> HomePageState::_showAccountAccess(bool recovering) {
         _update([&] {
             _loggingIn = true;
             _loginNotice.reset();
-            _navIndex = provider ? 4 : 0;
+            _navIndex = provider ? NavAccount : NavHome;
         });
         _connectRealtime();
         co_await _loadSessionLists();

@@ -135,7 +135,7 @@ QCoro::Task<> HomePageState::_login() {
         co_await _loadSessionLists();
         if (!alive)
             co_return;
-        _update([&] { _navIndex = 0; });
+        _update([&] { _navIndex = NavHome; });
     } catch (...) {
         failure = std::current_exception();
     }

@@ -207,7 +207,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     connect(m_guest, &QPushButton::clicked, this, [this] {
         m_state._update([&] {
             m_state._guestBrowsing = true;
-            m_state._navIndex = 0;
+            m_state._navIndex = NavHome;
         });
         m_state._start(m_state._loadContent());
         m_state._start(m_state._loadServices());

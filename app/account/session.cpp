@@ -286,7 +286,7 @@ QCoro::Task<> HomePageState::_logout() {
         _serviceCategory.clear();
         _contentQuery.clear();
         _contentCategory.clear();
-        _navIndex = 0;
+        _navIndex = NavHome;
         _providerInitialTab = 0;
         _ordersPage = 1;
         _providerServices = JsonList();

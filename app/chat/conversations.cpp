@@ -39,7 +39,7 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         ChatSession& chat = _session->part<ChatSession>();
         chat.messageIds.clear();
         chat.messagesCursor = 0;
-        _navIndex = 3;
+        _navIndex = NavMessages;
     });
     const auto stillOpen = [this, generation, id] {
         return _sessionGeneration == generation && _activeConversation &&

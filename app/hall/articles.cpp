@@ -70,7 +70,7 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
         });
     actions.goToHall = [alive] {
         if (alive)
-            alive->_selectNav(2);
+            alive->_selectNav(NavServices);
     };
     auto* page = new ArticlePage(full, actions, _dialogHost());
     QPointer<ArticlePage> guard(page);

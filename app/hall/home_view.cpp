@@ -68,19 +68,19 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
         shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
     connect(policies, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
     QPushButton* services =
         shortcut(QStringLiteral("找服务"), HallIcon::Storefront, "homeServicesShortcut", shortcuts);
     connect(services, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(2);
+            alive->_selectNav(NavServices);
     });
     m_trades =
         shortcut(QStringLiteral("看交易"), HallIcon::Receipt, "homeTradesShortcut", shortcuts);
     connect(m_trades, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(4, true);
+            alive->_selectNav(NavAccount, true);
     });
     flow->addWidget(policies);
     flow->addWidget(services);
@@ -89,7 +89,7 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     m_grid = new ServiceCategoriesGrid(
         state._serviceCategory,
         state._starterTaking<const QString&>([](HomePageState& s, const QString& name) {
-            s._update([&] { s._navIndex = 2; });
+            s._update([&] { s._navIndex = NavServices; });
             return s._loadServices(HomePageState::ListLoad::withCategory(name));
         }),
         state._starter(&HomePageState::_showServiceCategories), content);
@@ -100,7 +100,7 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     all->setProperty("flat", true);
     connect(all, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
 
     m_progress = thinProgress(content, "homePoliciesProgress");

@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "base/http_json.h"
 #include "platform/location_access.h"
+#include "state/nav_index.h"
 #include "state/session.h"
 #include "state/transactions_side.h"
 #include "ui/observable_int.h"
@@ -134,7 +135,7 @@ public:
     std::optional<QString> _token;
     std::optional<QJsonObject> _user;
     QString _connectionStatus = QStringLiteral("未连接");
-    int _navIndex = 0;
+    int _navIndex = NavHome;
     int _providerInitialTab = 0;
     JsonList _services;
     JsonList _orders;

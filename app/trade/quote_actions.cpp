@@ -257,7 +257,7 @@ QCoro::Task<bool> HomePageState::_placeOrder(QJsonObject quote) {
         if (!alive || _sessionGeneration != generation)
             co_return false;
         _update([this] { _activeConversation.reset(); });
-        _selectNav(4, true);
+        _selectNav(NavAccount, true);
         _showNotice(QStringLiteral("订单 ") +
                     textOf(answer.toObject().value(QStringLiteral("order_no"))) +
                     QStringLiteral(" 已提交"));
