@@ -65,10 +65,7 @@ struct AccountAccessRequests {
         dialog->setBusy(true);
         std::exception_ptr failure;
         try {
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.authenticated = false;
-            options.body = body;
+            const RequestOptions options = RequestOptions::post(body).unauthenticated();
             co_await state->_request(QStringLiteral("/verification/request"), options);
         } catch (...) {
             failure = std::current_exception();
@@ -116,10 +113,7 @@ struct AccountAccessRequests {
         std::exception_ptr failure;
         QJsonValue answer;
         try {
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.authenticated = false;
-            options.body = body;
+            const RequestOptions options = RequestOptions::post(body).unauthenticated();
             answer = co_await state->_request(path, options);
         } catch (...) {
             failure = std::current_exception();

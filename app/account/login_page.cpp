@@ -148,7 +148,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     });
     TextController::bind(m_password, m_state._password);
     connect(m_password, &QLineEdit::returnPressed, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+            m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_password);
 
     layout->addWidget(m_state._agreementChoices(
@@ -172,8 +172,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_login->setProperty("filled", true);
     m_login->setFixedHeight(46);
     m_login->setAutoDefault(false);
-    connect(m_login, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+    connect(m_login, &QPushButton::clicked, this, m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_login);
 
     // Registration and password recovery open the account access dialog.
@@ -205,7 +204,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     connect(m_guest, &QPushButton::clicked, this, [this] {
         m_state._update([&] {
             m_state._guestBrowsing = true;
-            m_state._navIndex = 0;
+            m_state._navIndex = NavHome;
         });
         m_state._start(m_state._loadContent());
         m_state._start(m_state._loadServices());

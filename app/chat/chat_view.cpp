@@ -46,10 +46,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     quotes->setObjectName(QStringLiteral("quotesButton"));
     quotes->setAccessibleName(quotes->text());
     quotes->setProperty("flat", true);
-    connect(quotes, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_showQuotesSheet());
-    });
+    connect(quotes, &QPushButton::clicked, this, state._starter(&HomePageState::_showQuotesSheet));
     auto* quotesRow = new QHBoxLayout;
     quotesRow->addStretch(1);
     quotesRow->addWidget(quotes);
@@ -74,10 +71,9 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_conversationMenu->setObjectName(QStringLiteral("conversationMenu"));
     QAction* block = m_conversationMenu->addAction(QStringLiteral("屏蔽此用户"));
     block->setObjectName(QStringLiteral("blockUserAction"));
-    connect(block, &QAction::triggered, this, [alive] {
-        if (alive)
-            alive->_start(alive->_moderateMessage(QJsonObject(), QStringLiteral("block")));
-    });
+    connect(block, &QAction::triggered, this, state._starter([](HomePageState& s) {
+        return s._moderateMessage(QJsonObject(), QStringLiteral("block"));
+    }));
     connect(manage, &QToolButton::clicked, this, [this, manage] {
         m_conversationMenu->popup(manage->mapToGlobal(QPoint(0, manage->height())));
     });
@@ -95,20 +91,17 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     HomePageState* s = &state;
     m_list = new MessageListView(
         state,
-        [alive](const QJsonObject& message, const QString& action) {
-            if (alive)
-                alive->_start(alive->_moderateMessage(message, action));
-        },
+        state._starterTaking<const QJsonObject&, const QString&>(
+            [](HomePageState& s, const QJsonObject& message, const QString& action) {
+                return s._moderateMessage(message, action);
+            }),
         [s](const QJsonObject& message) { return s->_isOwnMessage(message); }, this);
     column->addWidget(m_list, 1);
 
     auto* tools = new QHBoxLayout;
     auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"), this);
     quick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(quick, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_chooseQuickReply());
-    });
+    connect(quick, &QToolButton::clicked, this, state._starter(&HomePageState::_chooseQuickReply));
     tools->addWidget(quick);
     // Picture, file and voice: sent through the attachments' own operations.
     for (const auto& [role, text] :
@@ -118,18 +111,12 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
         m_attachmentButtons.append(button);
         tools->addWidget(button);
     }
-    connect(m_attachmentButtons[0], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_pickChatAttachment(true));
-    });
-    connect(m_attachmentButtons[1], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_pickChatAttachment(false));
-    });
-    connect(m_attachmentButtons[2], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_recordVoice());
-    });
+    connect(m_attachmentButtons[0], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_pickChatAttachment, true));
+    connect(m_attachmentButtons[1], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_pickChatAttachment, false));
+    connect(m_attachmentButtons[2], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_recordVoice));
     m_spinner = new QProgressBar(this);
     m_spinner->setObjectName(QStringLiteral("attachmentSpinner"));
     m_spinner->setRange(0, 0);
@@ -146,10 +133,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addLayout(tools);
 
     auto* composerRow = new QHBoxLayout;
-    auto send = [alive] {
-        if (alive)
-            alive->_startQuietly(alive->_sendMessage());
-    };
+    auto send = state._quietStarter(&HomePageState::_sendMessage);
     m_composer = new ComposerEdit(send, this);
     TextController::bind(m_composer, state._message);
     auto* sendButton = new QToolButton(this);
@@ -189,17 +173,9 @@ void ChatView::refresh() {
 
 QWidget* HomePageState::_chatPage() {
     auto* page = new ChatView(*this);
-    QPointer<HomePageState> alive = _alive();
-    ChatFileDrops::install(page, {.sendFiles =
-                                      [alive](QStringList files) {
-                                          if (alive)
-                                              alive->_start(alive->_sendChatFiles(files));
-                                      },
-                                  .sendPicture =
-                                      [alive](QImage picture) {
-                                          if (alive)
-                                              alive->_start(alive->_pasteChatPicture(picture));
-                                      }});
+    ChatFileDrops::install(
+        page, {.sendFiles = _starterTaking<QStringList>(&HomePageState::_sendChatFiles),
+               .sendPicture = _starterTaking<QImage>(&HomePageState::_pasteChatPicture)});
     return page;
 }
 

@@ -23,7 +23,6 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 20, 24, 20);
     m_column->setSpacing(10);
-    auto alive = state._alive();
 
     auto* header = new QHBoxLayout;
     m_assignHint = new QLabel(content);
@@ -41,10 +40,8 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_contact->setIcon(hallIcon(HallIcon::Chat, theme::kText, 22));
     m_contact->setIconSize(QSize(22, 22));
     m_contact->setAutoRaise(true);
-    connect(m_contact, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_chooseProviderConversation());
-    });
+    connect(m_contact, &QToolButton::clicked, this,
+            state._starter(&HomePageState::_chooseProviderConversation));
     header->addWidget(m_assignHint);
     header->addWidget(title, 1);
     header->addWidget(m_contact);
@@ -58,10 +55,7 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     setWidget(content);
 
     // A failed pull leaves the list as it was, without a message.
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_startQuietly(alive->_loadConversations());
-    });
+    new PullRefresh(this, state._quietStarter(&HomePageState::_loadConversations));
     connect(&state, &HomePageState::changed, this, &ConversationsView::refresh);
     refresh();
 }
@@ -73,7 +67,6 @@ void ConversationsView::refresh() {
     m_contact->setVisible(isCustomer(s._user));
     m_empty->setVisible(s._conversations.isEmpty());
 
-    auto alive = m_state._alive();
     QList<ConversationCard*> next;
     QHash<qint64, ConversationCard*> byId;
     for (const QJsonObject& conversation : s._conversations) {
@@ -82,18 +75,17 @@ void ConversationsView::refresh() {
             continue;
         ConversationCard* card = m_byId.take(id);
         if (!card) {
-            card = new ConversationCard(
-                [alive](const QJsonObject& chosen) {
-                    if (alive)
-                        alive->_startQuietly(alive->_openConversation(chosen));
-                },
-                [alive](const QJsonObject& chosen) {
-                    if (alive)
-                        alive->_startQuietly(
-                            alive->_assignStaff(QStringLiteral("conversation"),
-                                                chosen.value(QStringLiteral("id")).toInteger()));
-                },
-                widget());
+            card = new ConversationCard(m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._openConversation(chosen);
+                                            }),
+                                        m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._assignStaff(
+                                                    QStringLiteral("conversation"),
+                                                    chosen.value(QStringLiteral("id")).toInteger());
+                                            }),
+                                        widget());
         }
         card->setConversation(conversation, owner);
         next.append(card);

@@ -69,19 +69,19 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
         shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
     connect(policies, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
     QPushButton* services =
         shortcut(QStringLiteral("找服务"), HallIcon::Storefront, "homeServicesShortcut", shortcuts);
     connect(services, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(2);
+            alive->_selectNav(NavServices);
     });
     m_trades =
         shortcut(QStringLiteral("看交易"), HallIcon::Receipt, "homeTradesShortcut", shortcuts);
     connect(m_trades, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(4, true);
+            alive->_selectNav(NavAccount, true);
     });
     flow->addWidget(policies);
     flow->addWidget(services);
@@ -89,17 +89,11 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
 
     m_grid = new ServiceCategoriesGrid(
         state._serviceCategory,
-        [alive](const QString& name) {
-            if (!alive)
-                return;
-            alive->_update([&] { alive->_navIndex = 2; });
-            alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
-        },
-        [alive] {
-            if (alive)
-                alive->_start(alive->_showServiceCategories());
-        },
-        content);
+        state._starterTaking<const QString&>([](HomePageState& s, const QString& name) {
+            s._update([&] { s._navIndex = NavServices; });
+            return s._loadServices(HomePageState::ListLoad::withCategory(name));
+        }),
+        state._starter(&HomePageState::_showServiceCategories), content);
 
     auto* all = new QPushButton(QStringLiteral("查看全部"), content);
     all->setObjectName(QStringLiteral("homeAllPoliciesButton"));
@@ -107,7 +101,7 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     all->setProperty("flat", true);
     connect(all, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
 
     m_progress = thinProgress(content, "homePoliciesProgress");
@@ -135,12 +129,8 @@ void HomeView::refresh() {
     m_trades->setVisible(s._token.has_value());
     m_grid->setSelectedCategory(s._serviceCategory);
     m_progress->setVisible(s._contentLoading);
-    auto alive = m_state._alive();
     syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
-                    [alive] {
-                        if (alive)
-                            alive->_start(alive->_loadContent());
-                    });
+                    m_state._starter([](HomePageState& s) { return s._loadContent(); }));
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
     refreshPolicies();
 }

@@ -38,7 +38,7 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     m_logout->setToolTip(logoutText);
     m_logout->setAccessibleName(logoutText);
     m_logout->setCursor(Qt::PointingHandCursor);
-    connect(m_logout, &QToolButton::clicked, this, [this] { m_state._start(m_state._logout()); });
+    connect(m_logout, &QToolButton::clicked, this, m_state._starter(&HomePageState::_logout));
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);

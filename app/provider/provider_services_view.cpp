@@ -39,7 +39,6 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     column->setSpacing(10);
     m_column = column;
 
-    auto alive = state._alive();
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
     theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
     auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
@@ -47,10 +46,8 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     add->setObjectName(QStringLiteral("addServiceButton"));
     add->setAccessibleName(add->text());
     add->setProperty("filled", true);
-    connect(add, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_editProviderService());
-    });
+    connect(add, &QPushButton::clicked, this,
+            state._starter([](HomePageState& s) { return s._editProviderService(); }));
     auto* top = new QHBoxLayout;
     top->addWidget(title, 1);
     top->addWidget(add);
@@ -66,10 +63,7 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     column->addStretch(1);
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadProviderServices());
-    });
+    new PullRefresh(this, state._starter(&HomePageState::_loadProviderServices));
     connect(&state, &HomePageState::changed, this, &ProviderServicesView::refresh);
     refresh();
 }
@@ -78,19 +72,16 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
     auto* row =
         new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
     row->setProperty("serviceId", id);
-    auto alive = m_state._alive();
     QToolButton* edit =
         row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
-    connect(edit, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_editProviderService(serviceOf(row)));
-    });
+    connect(edit, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._editProviderService(serviceOf(row));
+    }));
     QToolButton* toggle =
         row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
-    connect(toggle, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_toggleProviderService(serviceOf(row)));
-    });
+    connect(toggle, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._toggleProviderService(serviceOf(row));
+    }));
     return row;
 }
 
@@ -129,12 +120,8 @@ void ProviderServicesView::refresh() {
     }
     m_rows = kept;
     const std::optional<QString>& error = m_state._session->part<ProviderSession>().servicesError;
-    auto alive = m_state._alive();
     syncListFailure(m_failure, m_column, m_empty, error, !m_state._providerServices.isEmpty(),
-                    [alive] {
-                        if (alive)
-                            alive->_start(alive->_loadProviderServices());
-                    });
+                    m_state._starter(&HomePageState::_loadProviderServices));
     // Nothing loaded is not the same as no services.
     m_empty->setVisible(m_state._providerServices.isEmpty() && !error);
 }

@@ -32,7 +32,6 @@ StaffSettingsView::StaffSettingsView(HomePageState& state, AccountEntries entrie
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
-    auto alive = state._alive();
 
     QFrame* who = card(content, "staffAccountCard");
     auto* whoRow = new QHBoxLayout(who);
@@ -51,10 +50,7 @@ StaffSettingsView::StaffSettingsView(HomePageState& state, AccountEntries entrie
     QToolButton* logout = workbenchToolButton(WorkbenchIcon::Arrow, QStringLiteral("退出登录"),
                                               "staffLogoutButton", who);
     logout->setIcon(lineIcon(LineIcon::Logout, theme::kText));
-    connect(logout, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_logout());
-    });
+    connect(logout, &QToolButton::clicked, this, state._starter(&HomePageState::_logout));
     whoRow->addWidget(icon);
     whoRow->addLayout(text, 1);
     whoRow->addWidget(logout);

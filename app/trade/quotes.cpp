@@ -123,10 +123,10 @@ QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> update
         data.onConfirm = [run](const QJsonObject& quote) {
             run([quote](HomePageState& state) { return state._confirmQuote(quote); });
         };
-        data.onPlaceOrder = [alive, onOrdered, updated](const QJsonObject& quote) {
-            if (alive)
-                alive->_start(orderThenNotify(alive, quote, onOrdered, updated));
-        };
+        data.onPlaceOrder = _starterTaking<const QJsonObject&>(
+            [onOrdered, updated](HomePageState& s, const QJsonObject& quote) {
+                return orderThenNotify(&s, quote, onOrdered, updated);
+            });
         // Revising needs the conversation (its customer goes into the request); on the
         // transactions views the button is not offered.
         if (conversationOpen) {
@@ -138,20 +138,14 @@ QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> update
             data.onCreate = [run] { run([](HomePageState& state) { return state._editQuote(); }); };
         }
         if (data.isOwner) {
-            data.onWithdraw = [alive, updated](const QJsonObject& quote) {
-                if (alive)
-                    alive->_start(alive->_withdrawQuote(quote, updated));
-            };
+            data.onWithdraw = _starterTaking<const QJsonObject&>(
+                [updated](HomePageState& s, const QJsonObject& quote) {
+                    return s._withdrawQuote(quote, updated);
+                });
         }
-        data.onRefresh = [alive] {
-            if (alive)
-                alive->_startQuietly(alive->_loadQuotes());
-        };
+        data.onRefresh = _quietStarter([](HomePageState& s) { return s._loadQuotes(); });
         if (_quotesHasMore) {
-            data.onLoadMore = [alive] {
-                if (alive)
-                    alive->_startQuietly(alive->_loadQuotes(true));
-            };
+            data.onLoadMore = _quietStarter(&HomePageState::_loadQuotes, true);
         }
         return data;
     };
