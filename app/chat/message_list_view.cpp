@@ -10,14 +10,13 @@ namespace yvn {
 MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                                  std::function<bool(const QJsonObject&)> isOwn, QWidget* parent)
     : QScrollArea(parent), m_state(state), m_moderate(std::move(moderate)),
-      m_isOwn(std::move(isOwn)) {
+      m_isOwn(std::move(isOwn)), m_content(new QWidget), m_column(new QVBoxLayout(m_content)),
+      m_rows(m_column) {
     setObjectName(QStringLiteral("messageList"));
     setAccessibleName(QStringLiteral("消息列表"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("messageListContent"));
-    m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(8, 8, 8, 8);
     m_column->setSpacing(5);
     m_column->addStretch(1);
@@ -29,14 +28,11 @@ MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate mode
 
 void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
     if (conversationId != m_conversation) {
-        for (MessageRow* row : std::as_const(m_rows))
-            delete row;
         m_rows.clear();
-        m_byId.clear();
         m_conversation = conversationId;
         m_limit = kBatch;
         verticalScrollBar()->setValue(0);
-    } else if (m_rows.size() == m_known && messages.size() > m_known) {
+    } else if (m_rows.read() == m_known && messages.size() > m_known) {
         // Everything was built: new messages at the end get their rows at once, up to one
         // batch; a whole history arriving on an empty page grows with scrolling like any other.
         m_limit = qMax(m_limit, int(qMin(messages.size(), m_rows.size() + kBatch)));
@@ -49,46 +45,25 @@ void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
 void MessageListView::reconcile() {
     if (!m_messages)
         return;
-    const int target = int(qMin(qsizetype(m_limit), m_messages->size()));
-    QList<MessageRow*> next;
-    next.reserve(target);
-    QHash<qint64, MessageRow*> byId;
-    byId.reserve(target);
     // A day line stands above the first message of each day; read against one "now" so a
     // sync across midnight cannot name two days "今天".
     const QDateTime now = localNow();
     std::optional<QDate> previousDay;
-    for (int i = 0; i < target; ++i) {
-        const QJsonObject& message = m_messages->at(i);
-        const qint64 id = message.value(QStringLiteral("id")).toInteger();
-        MessageRow* row = m_byId.take(id);
-        if (!row)
-            row = new MessageRow(m_state, m_moderate, m_content);
-        row->setMessage(message, m_isOwn(message), now);
-        const std::optional<QDate> day = row->day();
-        row->setDayLine(day && day != previousDay ? peopleDay(*day, now.date()) : QString());
-        if (day)
-            previousDay = day;
-        next.append(row);
-        byId.insert(id, row);
-    }
-    for (MessageRow* gone : std::as_const(m_byId))
-        delete gone;
-    // Rows keep their places; only rows out of place (new ones, in practice) are moved.
-    for (int i = 0; i < next.size(); ++i) {
-        QLayoutItem* item = m_column->itemAt(i);
-        if (item && item->widget() == next[i])
-            continue;
-        m_column->removeWidget(next[i]);
-        m_column->insertWidget(i, next[i]);
-        next[i]->show();
-    }
-    m_rows = next;
-    m_byId = byId;
+    m_rows.sync(
+        *m_messages,
+        [this](const QJsonObject&) { return new MessageRow(m_state, m_moderate, m_content); },
+        [&](MessageRow* row, const QJsonObject& message) {
+            row->setMessage(message, m_isOwn(message), now);
+            const std::optional<QDate> day = row->day();
+            row->setDayLine(day && day != previousDay ? peopleDay(*day, now.date()) : QString());
+            if (day)
+                previousDay = day;
+        },
+        m_limit);
 }
 
 void MessageListView::growIfNearEnd() {
-    if (!m_messages || m_rows.size() >= m_messages->size())
+    if (!m_messages || m_rows.read() >= m_messages->size())
         return;
     QScrollBar* bar = verticalScrollBar();
     if (bar->maximum() - bar->value() > viewport()->height())

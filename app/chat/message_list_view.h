@@ -2,8 +2,8 @@
 
 #include "app_export.h"
 #include "chat/message_row.h"
+#include "ui/keyed_rows.h"
 
-#include <QHash>
 #include <QList>
 #include <QScrollArea>
 #include <functional>
@@ -29,7 +29,9 @@ public:
     // The list is read in place (a copy would make every append copy it again), so it must
     // outlive the view or the next sync.
     void sync(qint64 conversationId, const JsonList& messages);
-    QList<MessageRow*> rows() const { return m_rows; }
+    QList<MessageRow*> rows() const { return m_rows.rows(); }
+    // The row of message `id`, or null while it is not built (or not in the list).
+    MessageRow* rowFor(qint64 id) const { return m_rows.row(id); }
 
 private:
     void reconcile();
@@ -44,8 +46,7 @@ private:
     const JsonList* m_messages = nullptr;
     qsizetype m_known = 0; // the list's size at the last sync
     int m_limit = kBatch;
-    QList<MessageRow*> m_rows;
-    QHash<qint64, MessageRow*> m_byId;
+    KeyedRows<MessageRow> m_rows;
 };
 
 } // namespace yvn

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/keyed_rows.h"
 
-#include <QHash>
 #include <QScrollArea>
 
 class QLabel;
@@ -20,7 +20,7 @@ class YVN_APP_EXPORT ProviderServicesView : public QScrollArea {
 public:
     explicit ProviderServicesView(HomePageState& state, QWidget* parent = nullptr);
     // The card of a service, for tests and accessibility; none when not shown.
-    WorkbenchCard* cardFor(qint64 id) const { return m_rows.value(id); }
+    WorkbenchCard* cardFor(qint64 id) const { return m_rows.row(id); }
 
 private:
     void refresh();
@@ -29,7 +29,7 @@ private:
     HomePageState& m_state;
     QVBoxLayout* m_list;
     QLabel* m_empty;
-    QHash<qint64, WorkbenchCard*> m_rows;
+    KeyedRows<WorkbenchCard> m_rows{m_list};
 };
 
 } // namespace yvn
