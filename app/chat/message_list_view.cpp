@@ -20,7 +20,6 @@ MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate mode
     m_column->setContentsMargins(8, 8, 8, 8);
     m_column->setSpacing(5);
     m_column->addStretch(1);
-    m_content->setStyleSheet(MessageRow::styleSheet());
     setWidget(m_content);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &MessageListView::growIfNearEnd);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageListView::growIfNearEnd);
