@@ -118,19 +118,23 @@ private slots:
         QSet<qint64> kept;
         for (const QJsonObject& r : after)
             kept.insert(KeyedRows<QLineEdit>::idOf(r));
+        QList<QPointer<QLineEdit>> removed;
         for (auto it = first.cbegin(); it != first.cend(); ++it) {
             if (kept.contains(it.key())) {
                 // The same widget, still on screen.
                 QCOMPARE(page.rows.row(it.key()), it.value().data());
                 QVERIFY(it.value()->isVisible());
             } else {
-                // Off screen at once, gone once the event loop turns.
+                // Off screen at once...
                 QVERIFY(it.value());
                 QVERIFY(!it.value()->isVisible());
                 QCOMPARE(page.column->indexOf(it.value()), -1);
-                QTRY_VERIFY(!it.value());
+                removed.append(it.value());
             }
         }
+        // ...and gone once the event loop turns.
+        for (const QPointer<QLineEdit>& gone : std::as_const(removed))
+            QTRY_VERIFY(!gone);
     }
 
     // A repeated id is updated once, from its first record; a later copy cannot overwrite it.
@@ -182,7 +186,7 @@ private slots:
         QLineEdit* typed = page.rows.row(20);
         page.area.ensureWidgetVisible(typed);
         typed->setFocus();
-        QTest::keyClicks(typed, QStringLiteral("草稿"));
+        QTest::keyClicks(typed, QStringLiteral("draft"));
         QTRY_VERIFY(typed->hasFocus());
         const int scrolled = bar->value();
         QVERIFY(scrolled > 0);
@@ -193,7 +197,7 @@ private slots:
         page.sync(list);
 
         QCOMPARE(page.rows.row(20), typed);
-        QCOMPARE(typed->text(), QStringLiteral("草稿"));
+        QCOMPARE(typed->text(), QStringLiteral("draft"));
         QVERIFY(typed->hasFocus());
         QCOMPARE(QApplication::focusWidget(), typed);
         QCOMPARE(bar->value(), scrolled);
