@@ -2,6 +2,7 @@
 #include "backend/api_config.h"
 #include "base/request_errors.h"
 #include "platform/audio_player.h"
+#include "platform/audio_recorder.h"
 #include "state/home_page_state.h"
 #include "state/session_store.h"
 
@@ -236,6 +237,11 @@ QCoro::Task<> HomePageState::_logout() {
     ++_sessionGeneration;
     _verifyingSession = false;
     _restoringSession = false;
+    // Taken now, not after the waits below: a login finishing meanwhile must open a channel
+    // of its own rather than find this one and leave the new session without it.
+    QPointer<QWebSocket> socket = std::exchange(_realtimeSocket, nullptr);
+    if (socket)
+        socket->disconnect(this);
 
     // A load dropped by its sequence never clears its busy flag itself, so it goes here;
     // otherwise the next session would see the list as loading and its poll would skip it.
@@ -273,9 +279,25 @@ QCoro::Task<> HomePageState::_logout() {
         _messages = JsonList();
         _activeConversation.reset();
         _guestBrowsing = false;
+        // What the account typed, chose or loaded beyond the lists above: the next account
+        // starts where a first login starts.
+        _message->clear();
+        _search->clear();
+        _servicesQuery.clear();
+        _serviceCategory.clear();
+        _contentQuery.clear();
+        _contentCategory.clear();
+        _navIndex = 0;
+        _providerInitialTab = 0;
+        _ordersPage = 1;
+        _providerServices = JsonList();
+        _providerProfile = QJsonObject();
         // _loggingIn stays as it is: a login that ends its own session through a refused
         // gate is still running, and clears the flag itself when it is over.
     });
+
+    // Before the first wait: nothing built for the old session outlives this turn.
+    _renewSession(true);
 
     try {
         co_await _sessionStore->remove(scope);
@@ -286,15 +308,16 @@ QCoro::Task<> HomePageState::_logout() {
         co_return;
 
     _attachmentCache.clear();
-    if (_player)
-        _player->stop();
+    // Before the folder goes: a player still reading a voice copy keeps it open (Windows
+    // refuses to delete it then), and no audio of this session outlives it.
+    co_await _releaseAudio();
+    if (!alive)
+        co_return;
     co_await _clearTemporaryMedia();
     if (!alive)
         co_return;
 
-    if (QPointer<QWebSocket> socket = _realtimeSocket) {
-        _realtimeSocket = nullptr;
-        socket->disconnect(this);
+    if (socket) {
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->close();
             // close() usually ends the connection before it returns and has announced
@@ -317,6 +340,23 @@ QCoro::Task<> HomePageState::_logout() {
             // The server forgets the token on its own when it expires.
         }
     }
+}
+
+void HomePageState::_renewSession(bool ended) {
+    // Destroying the old session ends every part and object it held.
+    _session = std::make_unique<Session>(_sessionGeneration);
+    if (ended)
+        emit sessionEnded();
+}
+
+QCoro::Task<> HomePageState::_releaseAudio() {
+    // Taken at once: whatever starts meanwhile makes fresh ones and never meets these.
+    std::unique_ptr<AudioPlayer> player = std::move(_player);
+    std::unique_ptr<AudioRecorder> recorder = std::move(_recorder);
+    if (player)
+        co_await player->shutDown();
+    if (recorder)
+        co_await recorder->shutDown();
 }
 
 QCoro::Task<> HomePageState::_clearTemporaryMedia() {

@@ -185,7 +185,17 @@ void ChatView::refresh() {
 
 QWidget* HomePageState::_chatPage() {
     auto* page = new ChatView(*this);
-    ChatFileDrops::install(page, *this);
+    QPointer<HomePageState> alive = _alive();
+    ChatFileDrops::install(page, {.sendFiles =
+                                      [alive](QStringList files) {
+                                          if (alive)
+                                              alive->_start(alive->_sendChatFiles(files));
+                                      },
+                                  .sendPicture =
+                                      [alive](QImage picture) {
+                                          if (alive)
+                                              alive->_start(alive->_pasteChatPicture(picture));
+                                      }});
     return page;
 }
 

@@ -2,6 +2,7 @@
 #include "base/http_json.h"
 #include "base/request_errors.h"
 #include "chat/chat_rules.h"
+#include "chat/chat_session.h"
 #include "chat/choice_dialog.h"
 #include "state/home_page_state.h"
 
@@ -15,10 +16,11 @@ QCoro::Task<> HomePageState::_loadConversations() {
         co_return;
     auto alive = _alive();
     const int generation = _sessionGeneration;
-    const int sequence = ++_conversationsRequestSeq;
+    const int sequence = ++_session->part<ChatSession>().conversationsRequestSeq;
     const QJsonValue answer = co_await _request(QStringLiteral("/conversations"));
     // Only the newest load applies: an older answer finishing last would show stale counts.
-    if (!alive || _sessionGeneration != generation || _conversationsRequestSeq != sequence)
+    if (!alive || _sessionGeneration != generation ||
+        _session->part<ChatSession>().conversationsRequestSeq != sequence)
         co_return;
     const JsonList received = objectsOfList(answer);
     // An unchanged list (most poll passes) leaves the views alone.
@@ -33,8 +35,9 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
     _update([&] {
         _activeConversation = conversation;
         _messages = JsonList();
-        _messageIds.clear();
-        _messagesCursor = 0;
+        ChatSession& chat = _session->part<ChatSession>();
+        chat.messageIds.clear();
+        chat.messagesCursor = 0;
         _navIndex = 3;
     });
     const auto stillOpen = [this, generation, id] {
@@ -59,8 +62,9 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         }
         _update([&] {
             _messages = received;
-            _messageIds = seen;
-            _messagesCursor = highest;
+            ChatSession& chat = _session->part<ChatSession>();
+            chat.messageIds = seen;
+            chat.messagesCursor = highest;
         });
         _requestConversationSync(conversation);
         co_await _loadConversations();

@@ -1,5 +1,6 @@
 // Sending, quick replies and the moderation of messages in the open conversation.
 #include "chat/chat_rules.h"
+#include "chat/chat_session.h"
 #include "chat/choice_dialog.h"
 #include "state/home_page_state.h"
 
@@ -19,9 +20,14 @@ bool HomePageState::_isOwnMessage(const QJsonObject& message) const {
     return isOwnMessage(_user, message);
 }
 
+qint64 HomePageState::_messagesAfter() const {
+    return _session->part<ChatSession>().messagesCursor;
+}
+
 void HomePageState::_appendMessages(const JsonList& received, bool advancesCursor) {
+    ChatSession& chat = _session->part<ChatSession>();
     const JsonList fresh =
-        takeNewMessages(_messages, _messageIds, _messagesCursor, received, advancesCursor);
+        takeNewMessages(_messages, chat.messageIds, chat.messagesCursor, received, advancesCursor);
     if (fresh.isEmpty())
         return;
     // The server numbers messages in the order they were written. One that comes late (the
@@ -99,7 +105,7 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 co_return;
             _update([&] {
                 _messages.removeIf([id](const QJsonObject& entry) { return idOf(entry) == id; });
-                _messageIds.remove(id);
+                _session->part<ChatSession>().messageIds.remove(id);
             });
         } else if (action == QLatin1String("report")) {
             QList<ChoiceOption> reasons;

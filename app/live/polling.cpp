@@ -30,7 +30,7 @@ QCoro::Task<> HomePageState::_poll() {
                 _activeConversation->value(QStringLiteral("id")).toInteger();
             const QString path = QStringLiteral("/conversations/%1/messages?after=%2")
                                      .arg(conversationId)
-                                     .arg(_messagesCursor);
+                                     .arg(_messagesAfter());
             try {
                 const QJsonValue answer = co_await _request(path);
                 if (!alive)

@@ -137,7 +137,7 @@ void HomePageState::_requestConversationSync(const QJsonObject& conversation) {
         return;
     const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("sync")},
                             {QStringLiteral("conversation_id"), conversation.value("id")},
-                            {QStringLiteral("after_id"), _messagesCursor}};
+                            {QStringLiteral("after_id"), _messagesAfter()}};
     _realtimeSocket->sendTextMessage(
         QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }

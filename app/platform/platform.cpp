@@ -36,6 +36,10 @@ void Platform::reset() {
     version = std::make_shared<BuiltInVersionInfo>();
 }
 
+void Platform::release() {
+    *this = Platform{};
+}
+
 Preferences& Platform::prefs() {
     return require(preferences, "本地设置");
 }

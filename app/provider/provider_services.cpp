@@ -2,6 +2,7 @@
 #include "base/request_errors.h"
 #include "chat/chat_rules.h"
 #include "provider/provider_rules.h"
+#include "provider/provider_session.h"
 #include "provider/service_edit_dialog.h"
 #include "state/home_page_state.h"
 
@@ -94,8 +95,12 @@ QCoro::Task<> HomePageState::_loadProviderServices() {
         if (!failure)
             failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
+        // The services module shows it as its failure card; the caller reports it as well.
+        if (alive && _sessionGeneration == generation && !isSuperseded(failure))
+            _update([&] { _session->part<ProviderSession>().servicesError = errorText(failure); });
         std::rethrow_exception(failure);
+    }
     if (!alive || _sessionGeneration != generation)
         co_return;
     JsonList received;
@@ -104,6 +109,7 @@ QCoro::Task<> HomePageState::_loadProviderServices() {
     _update([&] {
         _providerServices = received;
         _providerProfile = profile.toObject();
+        _session->part<ProviderSession>().servicesError.reset();
     });
 }
 

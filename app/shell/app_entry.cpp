@@ -1,6 +1,7 @@
 #include "shell/app_entry.h"
 
 #include "look/appearance.h"
+#include "platform/platform.h"
 #include "platform/standard_components.h"
 #include "shell/qt_translations.h"
 #include "shell/screenshot_option.h"
@@ -29,6 +30,10 @@ QWidget* createRootView() {
 
 bool yvnRegisterComponent(const char* name) {
     return yvn::registerStandardComponent(QString::fromUtf8(name));
+}
+
+void yvnReleaseComponents() {
+    yvn::Platform::instance().release();
 }
 
 QWidget* yvnCreateRootView(const QStringList* arguments) {

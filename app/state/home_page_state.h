@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "base/http_json.h"
 #include "platform/location_access.h"
+#include "state/session.h"
 #include "state/transactions_side.h"
 #include "ui/observable_int.h"
 #include "ui/text_controller.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QBoxLayout;
 class QImage;
 class QWebSocket;
 class QWidget;
@@ -166,6 +166,8 @@ public:
     RealtimeLimits _realtimeLimits;
     // One second of the voice dialog's counter; tests shorten it.
     std::chrono::milliseconds _voiceSecond{1000};
+    // What the current session owns beyond the fields above (see Session); never null.
+    std::unique_ptr<Session> _session;
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -194,14 +196,10 @@ public:
                      std::chrono::milliseconds duration = std::chrono::seconds(4));
     ListFailureCard* _listFailure(const QString& message, std::function<void()> retry, bool stale,
                                   bool policy = false);
-    // Keeps a list's failure card in step with its error: made on first need right after
-    // `anchor` in `column`, updated in place while `error` is set, hidden once it clears.
-    void _syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
-                          const std::optional<QString>& error, bool stale,
-                          std::function<void()> retry, bool policy = false);
     QWidget* _sectionHeader(const QString& title, QWidget* trailing = nullptr);
     QCoro::Task<std::optional<QString>> _askControlNote(QString title);
-    // Pages are built once by these builders; each then refreshes itself from the state.
+    // The builders of the frame's pages; each page then refreshes itself from the state. The
+    // frame builds them once per session.
     QWidget* _homePage();
     QWidget* _policiesPage();
     QWidget* _servicesPage();
@@ -212,7 +210,7 @@ public:
     FramePage _page() const;
     // The "消息" page (built in chat/).
     QWidget* _conversationsPage();
-    // Pages of the parts of the workbench still to come; each replaces its builder.
+    // "我的" of a customer, and the workbenches of an institution owner and of its staff.
     QWidget* _profilePage();
     QWidget* _providerPage();
     QWidget* _staffPage();
@@ -220,10 +218,6 @@ public:
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
     QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
-    // A POST whose JSON body is already encoded, sent as it is, with its own time limit:
-    // large uploads write their body piece by piece rather than through a document.
-    QCoro::Task<QJsonValue> _postEncoded(QString path, QByteArray body,
-                                         std::chrono::milliseconds limit);
     QCoro::Task<> _checkServer();
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
@@ -236,7 +230,13 @@ public:
     QCoro::Task<> _restoreSession();
     QCoro::Task<> _saveSession();
     QCoro::Task<> _logout();
+    // Gives the next session a fresh Session; `ended` also tells the views that the session
+    // is over (the page frame and the dialogs built for it go).
+    void _renewSession(bool ended);
     QCoro::Task<> _clearTemporaryMedia();
+    // Stops the player and the recorder, waits for the audio back end to let go, then
+    // destroys them; the next use makes new ones.
+    QCoro::Task<> _releaseAudio();
     // Run by the login button and by Enter in the password field.
     QCoro::Task<> _attemptLogin();
     QCoro::Task<> _login();
@@ -296,17 +296,8 @@ public:
     void _consultInstitution(const QString& username);
 
     // ---- Conversations and chat --------------------------------------------------------
-    // Not part of the shared state. The catch-up cursor of the open conversation: the highest
-    // id among the answers that hand over every message after a given id (the first load,
-    // the poll, "sync"). The user's own send answer and single pushed messages never move it,
-    // so a peer's message with a lower id that has not arrived yet is still fetched.
-    qint64 _messagesCursor = 0;
-    // Overlapping list loads: only the newest one applies its answer.
-    int _conversationsRequestSeq = 0;
-    // The ids of `_messages`, so that appending one message does not scan the whole list.
-    // Rebuilt whenever its size no longer matches the list (another writer replaced it).
-    QSet<qint64> _messageIds;
-
+    // Where the open conversation's catch-up continues: messages after this id.
+    qint64 _messagesAfter() const;
     QCoro::Task<> _loadConversations();
     QCoro::Task<> _openConversation(QJsonObject conversation);
     QCoro::Task<> _startConversation(QString username);
@@ -385,11 +376,11 @@ public:
     QCoro::Task<> _myReports();
     QCoro::Task<> _deactivateMyAccount();
 
-    // ---- Appearance, branding and updates ----------------------------------------------
-
 signals:
     // The views refresh themselves in place from the state.
     void changed();
+    // A logout ended the session: what was built for it must go now.
+    void sessionEnded();
     void noticeRequested(const QString& text, int milliseconds);
     // A message of the other side has just arrived (by push, poll or sync).
     void peerMessageArrived(const QJsonObject& message);

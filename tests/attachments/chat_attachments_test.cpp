@@ -223,7 +223,8 @@ private slots:
         auto logout = start(f.state->_logout());
         QVERIFY(f.finish(logout));
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(!f.state->_player->isPlaying());
+        // The player went with the session, stopped before its folder was removed.
+        QVERIFY(!f.state->_player);
     }
 
     void sendingAFile() {

@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(afterOf(f.backend.requestsTo("/api/conversations/7/messages").last()), "1");
         // The peer wrote it first: it goes before the user's reply, not after it.
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 4, 5}));
-        QCOMPARE(f.state->_messagesCursor, qint64(5));
+        QCOMPARE(f.state->_messagesAfter(), qint64(5));
     }
 
     void failuresEndThePassByTheirKind_data() {

@@ -1,5 +1,6 @@
 // The realtime channel against the test backend's WebSocket.
 #include "../chat/chat_test_support.h"
+#include "chat/chat_session.h"
 
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -47,6 +48,31 @@ private slots:
         QVERIFY(!f.state->_realtimeConnecting);
         QCOMPARE(f.state->findChildren<QWebSocket*>().size(), sockets);
         QCOMPARE(f.backend.webSocketHandshakes().size(), 1);
+    }
+
+    // The next account logs in while the logout of the previous one still waits for the
+    // keychain: the new session opens a channel of its own and keeps it once the old logout
+    // has finished.
+    void aLoginDuringASlowLogoutGetsItsOwnChannel() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        QVERIFY(openConversation7(f, chatMessages({1})));
+        QVERIFY(connectRealtime(f));
+        QPointer<QWebSocket> old = f.state->_realtimeSocket;
+        f.platform.credentials->removeDelayMs = 1000;
+
+        auto ended = start(f.state->_logout());
+        QVERIFY(!ended->done);
+        logIn(*f.state);
+        f.state->_connectRealtime();
+        QTRY_COMPARE(f.backend.webSocketHandshakes().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(ended->done, 15000);
+        QPointer<QWebSocket> current = f.state->_realtimeSocket;
+        QVERIFY(current);
+        QVERIFY(current != old);
+        QTRY_COMPARE(current->state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE(f.backend.openWebSockets(), 1);
+        QCOMPARE(f.state->_realtimeSocket, current.data());
     }
 
     void framesChangeOnlyWhatTheyMay_data() {
@@ -116,12 +142,12 @@ private slots:
         f.state->_pollTimer->stop(); // the list loads counted are the frames'
         QVERIFY(connectRealtime(f));
         const int loads = f.backend.countOf("/api/conversations");
-        const int started = f.state->_conversationsRequestSeq;
+        const int started = f.state->_session->part<ChatSession>().conversationsRequestSeq;
         f.backend.sendText(text);
         f.backend.sendFrame({{"type", "unread"}}); // handled after the one under test
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + 1);
         // Loads start as a frame is handled: only the marker's did.
-        QCOMPARE(f.state->_conversationsRequestSeq - started, 1);
+        QCOMPARE(f.state->_session->part<ChatSession>().conversationsRequestSeq - started, 1);
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
         QVERIFY(f.state->_realtimeSocket); // the channel stays open
     }
