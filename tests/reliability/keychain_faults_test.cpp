@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -169,6 +170,13 @@ std::unique_ptr<YorvaneApp> launch() {
     return app;
 }
 
+// Every notice an app showed, in order: a notice lasts a few seconds and the next replaces it,
+// so the tests look it up here rather than on the screen.
+QStringList& noticesOf(const YorvaneApp& app) {
+    static QHash<const YorvaneApp*, QStringList> notices;
+    return notices[&app];
+}
+
 // Starts the program and waits for the end of start-up.
 std::unique_ptr<YorvaneApp> started() {
     auto app = launch();
@@ -199,13 +207,6 @@ bool logIn(YorvaneApp& app) {
     auto* login = app.findChild<QPushButton*>("loginButton");
     return QTest::qWaitFor([&] { return login->isEnabled(); }) && click(login) &&
            QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("pageFrame"); }, 15000);
-}
-
-// Every notice an app showed, in order: a notice lasts a few seconds and the next replaces it,
-// so the tests look it up here rather than on the screen.
-QStringList& noticesOf(const YorvaneApp& app) {
-    static QHash<const YorvaneApp*, QStringList> notices;
-    return notices[&app];
 }
 
 QString loginNotice(YorvaneApp& app) {
