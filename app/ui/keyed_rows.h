@@ -17,7 +17,10 @@ namespace yvn {
 //
 // The rows sit in `layout` from `first` on; the caller keeps whatever else is in it
 // (headers, an empty line, a stretch) outside that range.
-template <class Row> class KeyedRows {
+//
+// A list whose records are not all known by "id" (texts the server has not stored yet) names
+// its rows by a `Key` of its own, which `sync` reads with the `keyOf` it is given.
+template <class Row, class Key = qint64> class KeyedRows {
 public:
     KeyedRows() = default;
     explicit KeyedRows(QBoxLayout* layout, int first = 0) { place(layout, first); }
@@ -36,17 +39,17 @@ public:
 
     // `make(record)` returns a new row (parented by the caller); `update(row, record)` is
     // called on every shown row in list order, new or reused.
-    template <class Records, class Make, class Update>
+    template <class Records, class Make, class Update, class KeyOf = qint64 (*)(const QJsonObject&)>
     void sync(const Records& records, Make&& make, Update&& update,
-              qsizetype limit = std::numeric_limits<qsizetype>::max()) {
+              qsizetype limit = std::numeric_limits<qsizetype>::max(), KeyOf keyOf = &idOf) {
         QList<Row*> next;
-        QHash<qint64, Row*> byId;
+        QHash<Key, Row*> byId;
         qsizetype read = 0;
         for (const QJsonObject& record : records) {
             if (next.size() >= limit)
                 break;
             ++read;
-            const qint64 id = idOf(record);
+            const Key id = keyOf(record);
             if (byId.contains(id))
                 continue;
             Row* row = m_byId.take(id);
@@ -91,7 +94,7 @@ public:
     }
 
     const QList<Row*>& rows() const { return m_rows; }
-    Row* row(qint64 id) const { return m_byId.value(id); }
+    Row* row(const Key& id) const { return m_byId.value(id); }
     qsizetype size() const { return m_rows.size(); }
     // How many records the last sync read, repeats included: all of them once it equals the
     // list's size.
@@ -101,7 +104,7 @@ private:
     QBoxLayout* m_layout = nullptr;
     int m_first = 0;
     QList<Row*> m_rows;
-    QHash<qint64, Row*> m_byId;
+    QHash<Key, Row*> m_byId;
     qsizetype m_read = 0;
 };
 

@@ -203,6 +203,53 @@ private slots:
         QCOMPARE(bar->value(), scrolled);
     }
 
+    // Records without an id (texts not stored yet) keep their rows by a key of the list's own,
+    // apart from stored records: every one gets a row of its own, and a stored id never takes
+    // over a waiting text's row.
+    void ownKeysKeepRecordsWithoutIdApart() {
+        QWidget content;
+        auto* column = new QVBoxLayout(&content);
+        KeyedRows<QLabel, QString> rows(column);
+        const auto keyOf = [](const QJsonObject& r) {
+            return r.contains(QStringLiteral("client"))
+                       ? u'c' + r.value(QStringLiteral("client")).toString()
+                       : QString::number(KeyedRows<QLabel>::idOf(r));
+        };
+        const auto waiting = [](const QString& client) {
+            return QJsonObject{{QStringLiteral("client"), client},
+                               {QStringLiteral("title"), client}};
+        };
+        int made = 0;
+        const auto sync = [&](const QList<QJsonObject>& list) {
+            rows.sync(
+                list,
+                [&](const QJsonObject&) {
+                    ++made;
+                    return new QLabel(&content);
+                },
+                [](QLabel* row, const QJsonObject& r) {
+                    row->setText(r.value(QStringLiteral("title")).toString());
+                },
+                std::numeric_limits<qsizetype>::max(), keyOf);
+        };
+        const auto shown = [&] {
+            QStringList texts;
+            for (QLabel* row : rows.rows())
+                texts.append(row->text());
+            return texts;
+        };
+        sync({record(1), waiting(QStringLiteral("a")), waiting(QStringLiteral("b"))});
+        QCOMPARE(shown(), (QStringList{"1", "a", "b"}));
+        QLabel* b = rows.row(QStringLiteral("cb"));
+        QVERIFY(b);
+        // "a" is stored as message 2: a new row under its id; "b" keeps its row.
+        sync({record(1), record(2, QStringLiteral("a")), waiting(QStringLiteral("b"))});
+        QCOMPARE(shown(), (QStringList{"1", "a", "b"}));
+        QCOMPARE(made, 4);
+        QCOMPARE(rows.row(QStringLiteral("cb")), b);
+        QVERIFY(!rows.row(QStringLiteral("ca")));
+    }
+
     void clearRemovesEveryRowAtOnce() {
         Page page;
         page.sync(records({1, 2}));
