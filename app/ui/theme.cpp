@@ -106,6 +106,8 @@ QLabel#homeSlogan { color: {slogan}; }
 QPushButton#hallCityButton, QPushButton#attachmentFile { text-align: left; }
 QLineEdit#hallSearchField { background: {surface}; border: none; border-radius: 22px; padding: 10px 96px 10px 8px; }
 QLineEdit#hallSearchField:focus { border: 2px solid {primary}; padding: 8px 94px 8px 6px; }
+QPushButton#hallSearchButton { padding-top: 7px; padding-bottom: 7px; }
+QPushButton#hallSearchButton:focus { padding-top: 5px; padding-bottom: 5px; }
 QLabel#demoChip { background: {demoChip}; color: {onDemoChip}; border-radius: 8px; padding: 1px 8px; }
 QFrame#institutionProfile QLabel#demoChip { padding: 2px 8px; }
 QPushButton#relatedInstitution { background: {card}; border-radius: 12px; text-align: left; padding: 8px; }
