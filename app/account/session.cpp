@@ -277,6 +277,9 @@ QCoro::Task<> HomePageState::_logout() {
         _orders = JsonList();
         _conversations = JsonList();
         _messages = JsonList();
+        // Texts not stored yet belong to this account: never sent in the next one's name.
+        _pendingMessages.clear();
+        _sendingPending = false;
         _activeConversation.reset();
         _guestBrowsing = false;
         // What the account typed, chose or loaded beyond the lists above: the next account

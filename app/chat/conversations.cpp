@@ -7,6 +7,7 @@
 #include "state/home_page_state.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
@@ -65,6 +66,15 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
             ChatSession& chat = _session->part<ChatSession>();
             chat.messageIds = seen;
             chat.messagesCursor = highest;
+            // What the server already stored is no longer pending.
+            _pendingMessages.removeIf([&](const PendingMessage& pending) {
+                return pending.conversationId == id &&
+                       std::any_of(received.begin(), received.end(), [&](const QJsonObject& m) {
+                           return _isOwnMessage(m) &&
+                                  m.value(QStringLiteral("client_message_id")).toString() ==
+                                      pending.clientId;
+                       });
+            });
         });
         _requestConversationSync(conversation);
         co_await _loadConversations();
@@ -101,7 +111,12 @@ QCoro::Task<> HomePageState::_startConversation(QString username) {
         const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
         if (!alive)
             co_return;
+        // Without a conversation id there is nothing to open; a malformed answer must not
+        // open conversation 0.
         const QJsonObject conversation = answer.toObject();
+        if (!conversation.value(QStringLiteral("id")).isDouble() ||
+            conversation.value(QStringLiteral("id")).toInteger() <= 0)
+            throw FormatError(QStringLiteral("服务端返回的数据格式不正确。"));
         co_await _loadConversations();
         if (!alive || _sessionGeneration != generation)
             co_return;

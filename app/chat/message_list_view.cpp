@@ -7,6 +7,32 @@
 
 namespace yvn {
 
+namespace {
+
+// The stored messages and then the pending ones, read in place as one list.
+struct ShownMessages {
+    const JsonList& stored;
+    const JsonList& pending;
+
+    struct Iterator {
+        const ShownMessages* list;
+        qsizetype at;
+        const QJsonObject& operator*() const {
+            return at < list->stored.size() ? list->stored.at(at)
+                                            : list->pending.at(at - list->stored.size());
+        }
+        Iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, stored.size() + pending.size()}; }
+};
+
+} // namespace
+
 MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                                  std::function<bool(const QJsonObject&)> isOwn, QWidget* parent)
     : QScrollArea(parent), m_state(state), m_moderate(std::move(moderate)),
@@ -25,19 +51,21 @@ MessageListView::MessageListView(HomePageState& state, MessageRow::Moderate mode
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &MessageListView::growIfNearEnd);
 }
 
-void MessageListView::sync(qint64 conversationId, const JsonList& messages) {
+void MessageListView::sync(qint64 conversationId, const JsonList& messages, JsonList pending) {
+    const qsizetype count = messages.size() + pending.size();
     if (conversationId != m_conversation) {
         m_rows.clear();
         m_conversation = conversationId;
         m_limit = kBatch;
         verticalScrollBar()->setValue(0);
-    } else if (m_rows.read() == m_known && messages.size() > m_known) {
+    } else if (m_rows.read() == m_known && count > m_known) {
         // Everything was built: new messages at the end get their rows at once, up to one
         // batch; a whole history arriving on an empty page grows with scrolling like any other.
-        m_limit = qMax(m_limit, int(qMin(messages.size(), m_rows.size() + kBatch)));
+        m_limit = qMax(m_limit, int(qMin(count, m_rows.size() + kBatch)));
     }
     m_messages = &messages;
-    m_known = messages.size();
+    m_pending = std::move(pending);
+    m_known = count;
     reconcile();
 }
 
@@ -49,7 +77,7 @@ void MessageListView::reconcile() {
     const QDateTime now = localNow();
     std::optional<QDate> previousDay;
     m_rows.sync(
-        *m_messages,
+        ShownMessages{*m_messages, m_pending},
         [this](const QJsonObject&) { return new MessageRow(m_state, m_moderate, m_content); },
         [&](MessageRow* row, const QJsonObject& message) {
             row->setMessage(message, m_isOwn(message), now);
@@ -58,11 +86,17 @@ void MessageListView::reconcile() {
             if (day)
                 previousDay = day;
         },
-        m_limit);
+        m_limit,
+        [](const QJsonObject& message) {
+            // A pending text has no id yet; once stored it is a new row under its id.
+            if (message.contains(QStringLiteral("pending")))
+                return RowKey{0, message.value(QStringLiteral("client_message_id")).toString()};
+            return RowKey{KeyedRows<MessageRow>::idOf(message), QString()};
+        });
 }
 
 void MessageListView::growIfNearEnd() {
-    if (!m_messages || m_rows.read() >= m_messages->size())
+    if (!m_messages || m_rows.read() >= total())
         return;
     QScrollBar* bar = verticalScrollBar();
     if (bar->maximum() - bar->value() > viewport()->height())

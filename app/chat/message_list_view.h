@@ -7,6 +7,7 @@
 #include <QList>
 #include <QScrollArea>
 #include <functional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -25,16 +26,19 @@ public:
 
     MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                     std::function<bool(const QJsonObject&)> isOwn, QWidget* parent = nullptr);
-    // Follows `messages` of conversation `conversationId`; another conversation starts over.
+    // Follows `messages` of conversation `conversationId`, then the `pending` bubbles (texts the
+    // server has not stored yet, keyed by their client id); another conversation starts over.
     // The list is read in place (a copy would make every append copy it again), so it must
     // outlive the view or the next sync.
-    void sync(qint64 conversationId, const JsonList& messages);
+    void sync(qint64 conversationId, const JsonList& messages, JsonList pending = {});
     QList<MessageRow*> rows() const { return m_rows.rows(); }
-    // The row of message `id`, or null while it is not built (or not in the list).
-    MessageRow* rowFor(qint64 id) const { return m_rows.row(id); }
 
 private:
+    // A stored message by its id, a pending one by its client id (and id 0).
+    using RowKey = std::pair<qint64, QString>;
+
     void reconcile();
+    qsizetype total() const { return m_messages ? m_messages->size() + m_pending.size() : 0; }
     void growIfNearEnd();
 
     HomePageState& m_state;
@@ -44,9 +48,10 @@ private:
     QVBoxLayout* m_column;
     qint64 m_conversation = -1;
     const JsonList* m_messages = nullptr;
+    JsonList m_pending;
     qsizetype m_known = 0; // the list's size at the last sync
     int m_limit = kBatch;
-    KeyedRows<MessageRow> m_rows;
+    KeyedRows<MessageRow, RowKey> m_rows;
 };
 
 } // namespace yvn

@@ -57,6 +57,16 @@ struct RealtimeLimits {
     std::chrono::milliseconds second{1000};
 };
 
+// A text the user sent that the server has not stored yet. It is sent again, with the same
+// id, until the server stores it (a repeat of an id the server holds answers with the stored
+// message, so a retry after a lost answer never doubles it) or the user deletes it.
+struct PendingMessage {
+    QString clientId; // the `client_message_id`, chosen here
+    qint64 conversationId = 0;
+    QString body;
+    bool failed = false; // the last attempt failed; shown as such until the next one
+};
+
 // Options of _request.
 struct RequestOptions {
     QString method = QStringLiteral("GET");
@@ -298,13 +308,36 @@ public:
     // ---- Conversations and chat --------------------------------------------------------
     // Where the open conversation's catch-up continues: messages after this id.
     qint64 _messagesAfter() const;
+    // Texts sent but not yet stored by the server, in the order typed; dropped at logout.
+    QList<PendingMessage> _pendingMessages;
+    // One sender works through _pendingMessages at a time, so they arrive in order.
+    bool _sendingPending = false;
+
     QCoro::Task<> _loadConversations();
     QCoro::Task<> _openConversation(QJsonObject conversation);
     QCoro::Task<> _startConversation(QString username);
     QCoro::Task<> _chooseProviderConversation();
     void _closeConversation();
     QWidget* _chatPage();
+    // Queues the composer's text as a pending message and sends what is pending.
     QCoro::Task<> _sendMessage();
+    // Sends the pending messages one after the other, oldest first, until all are stored, one
+    // fails for a network reason (they all wait for the next try) or the session ends. A
+    // refusal by the server puts its text back into the composer and goes on with the next.
+    QCoro::Task<> _sendPendingMessages();
+    // A try now, when something is pending and no sender runs: after the backend answered
+    // again, and when the user asks.
+    void _retryPendingMessages();
+    void _deletePendingMessage(const QString& clientId);
+    // The pending messages of one conversation as bubbles: own message records without an id,
+    // carrying "pending" ("sending" or "failed").
+    JsonList _pendingBubbles(qint64 conversationId) const;
+    // The peer has received the open conversation's messages up to one id and read them up to
+    // another: the labels of the user's own messages follow.
+    void _applyReceipt(qint64 conversationId, qint64 deliveredUpTo, qint64 readUpTo);
+    // Where the poll asks from: before the oldest own message whose label may still move, so
+    // that the answer refreshes those labels as well as bringing what is new.
+    qint64 _messagesPollAfter() const;
     QCoro::Task<> _chooseQuickReply();
     QCoro::Task<> _moderateMessage(QJsonObject message, QString action);
     // Appends the received messages whose ids are not held yet, in their order. A complete
@@ -348,7 +381,7 @@ public:
     QCoro::Task<> _reportOrder(QJsonObject order);
     // "导出凭证": the order with its quote and history as a PDF where the user chooses.
     QCoro::Task<> _exportOrderEvidence(QJsonObject order);
-    QCoro::Task<> _assignStaff(QString kind, int objectId);
+    QCoro::Task<> _assignStaff(QString kind, qint64 objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
     // The owner's own services and institution profile, both at once; nothing for others.

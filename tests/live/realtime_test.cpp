@@ -128,6 +128,38 @@ private slots:
             QCOMPARE(f.backend.receivedFrames().value(frames).value("after_id").toInt(), 2);
     }
 
+    // A receipt moves the user's own labels of the open conversation, and nothing else.
+    void receiptsMoveOwnLabelsOfTheOpenConversation() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        QJsonArray initial;
+        for (int id : {1, 2, 3, 4})
+            initial.append(chatMessage(id, 7, id == 2 ? 2 : 1));
+        QVERIFY(openConversation7(f, initial));
+        QVERIFY(connectRealtime(f));
+        const auto statuses = [&] {
+            QStringList list;
+            for (const QJsonObject& message : f.state->_messages)
+                list << message.value("delivery_status").toString();
+            return list;
+        };
+        const auto receipt = [](const QJsonValue& conversation, const QJsonValue& delivered,
+                                const QJsonValue& read) {
+            return QJsonObject{{"type", "receipt"},
+                               {"conversation_id", conversation},
+                               {"delivered_up_to", delivered},
+                               {"read_up_to", read}};
+        };
+        // Another conversation's and malformed receipts change nothing; the last one does.
+        f.backend.sendFrame(receipt(8, 4, 4));
+        f.backend.sendFrame(receipt(7, "4", 4));
+        f.backend.sendFrame(receipt(7, QJsonValue(), 4));
+        f.backend.sendFrame(receipt(7, 4, 1));
+        QTRY_COMPARE(statuses(), (QStringList{"read", "sent", "delivered", "delivered"}));
+        f.backend.sendFrame(receipt(7, 4, 3));
+        QTRY_COMPARE(statuses(), (QStringList{"read", "sent", "read", "delivered"}));
+    }
+
     void malformedFramesAreDropped_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("not JSON") << "{type: message";
