@@ -195,7 +195,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_subtitle = new QLabel(form);
     m_subtitle->setObjectName(QStringLiteral("accessSubtitle"));
     theme::setTextStyle(m_subtitle, theme::TextStyle::BodySmall);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_subtitle, "muted");
     column->addWidget(m_subtitle);
 
     // Large text turns the two segments into chips that may wrap.
@@ -445,11 +445,10 @@ void AccountAccessDialog::refresh() {
     m_providerNote->setVisible(!m_recovering && provider);
     m_statusLine->setVisible(!m_status.isEmpty());
     m_statusLine->setText(m_status);
-    const QColor statusColor =
-        m_status == kCodeSentForRegistration || m_status == kCodeSentForRecovery
-            ? QColor(0x00, 0x80, 0x80)
-            : theme::kError;
-    m_statusLine->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor.name()));
+    theme::setRole(m_statusLine,
+                   m_status == kCodeSentForRegistration || m_status == kCodeSentForRecovery
+                       ? "success"
+                       : "error");
 
     m_switchMode->setText(m_recovering ? QStringLiteral("返回注册")
                                        : QStringLiteral("已有账号？找回密码"));

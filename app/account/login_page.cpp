@@ -99,7 +99,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     subtitle->setObjectName(QStringLiteral("loginSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     theme::setTextStyle(subtitle, theme::TextStyle::BodySmall);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(subtitle, "muted");
     layout->addWidget(subtitle);
 
     auto* types = new QHBoxLayout;
@@ -163,7 +163,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     QFont noticeFont = theme::font(theme::TextStyle::BodyMedium);
     noticeFont.setPointSize(13);
     m_notice->setFont(noticeFont);
-    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_notice, "error");
     layout->addWidget(m_notice);
 
     m_login = new QPushButton(QStringLiteral("登录"), m_card);
@@ -197,10 +197,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_guest->setObjectName(QStringLiteral("guestButton"));
     m_guest->setAccessibleName(m_guest->text());
     m_guest->setAutoDefault(false);
-    m_guest->setStyleSheet(
-        QStringLiteral("QPushButton#guestButton { background: transparent; border: 1px solid "
-                       "%1; }")
-            .arg(theme::kFieldBorder.name()));
+    theme::setRole(m_guest, "outline");
     connect(m_guest, &QPushButton::clicked, this, [this] {
         m_state._update([&] {
             m_state._guestBrowsing = true;

@@ -183,7 +183,6 @@ void ChatAttachment::build() {
     m_file = flatButton(QStringLiteral("attachmentFile"),
                         fileRowLabel(m_attachment) + QStringLiteral("\n点击保存文件"), this);
     m_file->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    m_file->setStyleSheet(QStringLiteral("text-align: left;"));
     connect(m_file, &QPushButton::clicked, this, &ChatAttachment::save);
     column->addWidget(m_file);
 }

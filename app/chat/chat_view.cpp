@@ -85,7 +85,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_empty = new QLabel(QStringLiteral("发送一条消息开始沟通"), this);
     m_empty->setObjectName(QStringLiteral("chatEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_empty, "muted");
     column->addWidget(m_empty, 1);
 
     HomePageState* s = &state;
@@ -143,8 +143,6 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     sendButton->setText(QStringLiteral("发送"));
     sendButton->setIcon(hallIcon(HallIcon::Chat, theme::kOnPrimary));
     sendButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; }")
-                                  .arg(theme::kPrimary.name()));
     sendButton->setFixedSize(36, 36);
     connect(sendButton, &QToolButton::clicked, this, send);
     composerRow->addWidget(m_composer, 1);

@@ -26,15 +26,12 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     setObjectName(QStringLiteral("conversationCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#conversationCard { background: %1; border-radius: 12px; }")
-                      .arg(theme::kCard.name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     auto* avatar = new QLabel(this);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                              .arg(theme::kPrimaryContainer.name()));
+    theme::setRole(avatar, "avatar");
     avatar->setPixmap(hallIcon(HallIcon::Storefront, theme::kOnPrimaryContainer, 22).pixmap(22));
     row->addWidget(avatar);
 
@@ -46,7 +43,7 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("conversationPreview"));
     m_preview->setTextFormat(Qt::PlainText);
-    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_preview, "muted");
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     row->addLayout(texts, 1);
@@ -55,16 +52,13 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("conversationTime"));
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_time, "muted");
     row->addWidget(m_time, 0, Qt::AlignTop);
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("unreadBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumWidth(20);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; "
-                                          "padding: 1px 6px;")
-                               .arg(theme::kError.name()));
     row->addWidget(m_badge);
 
     m_assignButton = new QToolButton(this);

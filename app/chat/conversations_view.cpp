@@ -52,6 +52,8 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_empty->setWordWrap(true);
     m_column->addWidget(m_empty);
     m_column->addStretch(1);
+    // Cards follow the server's order below the header and the empty line.
+    m_cards.place(m_column, 2);
     setWidget(content);
 
     // A failed pull leaves the list as it was, without a message.
@@ -67,15 +69,10 @@ void ConversationsView::refresh() {
     m_contact->setVisible(isCustomer(s._user));
     m_empty->setVisible(s._conversations.isEmpty());
 
-    QList<ConversationCard*> next;
-    QHash<qint64, ConversationCard*> byId;
-    for (const QJsonObject& conversation : s._conversations) {
-        const qint64 id = conversation.value(QStringLiteral("id")).toInteger();
-        if (byId.contains(id))
-            continue;
-        ConversationCard* card = m_byId.take(id);
-        if (!card) {
-            card = new ConversationCard(m_state._quietStarterTaking<const QJsonObject&>(
+    m_cards.sync(
+        s._conversations,
+        [this](const QJsonObject&) {
+            return new ConversationCard(m_state._quietStarterTaking<const QJsonObject&>(
                                             [](HomePageState& s, const QJsonObject& chosen) {
                                                 return s._openConversation(chosen);
                                             }),
@@ -86,25 +83,10 @@ void ConversationsView::refresh() {
                                                     chosen.value(QStringLiteral("id")).toInteger());
                                             }),
                                         widget());
-        }
-        card->setConversation(conversation, owner);
-        next.append(card);
-        byId.insert(id, card);
-    }
-    for (ConversationCard* gone : std::as_const(m_byId))
-        delete gone;
-    // Cards follow the server's order below the header and the empty line.
-    const int first = 2;
-    for (int i = 0; i < next.size(); ++i) {
-        QLayoutItem* item = m_column->itemAt(first + i);
-        if (item && item->widget() == next[i])
-            continue;
-        m_column->removeWidget(next[i]);
-        m_column->insertWidget(first + i, next[i]);
-        next[i]->show();
-    }
-    m_cards = next;
-    m_byId = byId;
+        },
+        [owner](ConversationCard* card, const QJsonObject& conversation) {
+            card->setConversation(conversation, owner);
+        });
 }
 
 QWidget* HomePageState::_conversationsPage() {

@@ -104,15 +104,6 @@ QMenu* MessageRow::menu() {
     return m_menu;
 }
 
-QString MessageRow::styleSheet() {
-    return QStringLiteral("#messageBubble { background: #FFFFFF; border-radius: 12px; }"
-                          "#messageBubble[own=\"true\"] { background: %1; }"
-                          "QLabel#messageSender { color: %2; font-size: 11pt; }"
-                          "QLabel#messageFooter { color: %2; font-size: 10pt; }"
-                          "QLabel#messageDayLine { color: %2; font-size: 10pt; padding: 6px; }")
-        .arg(theme::kPrimaryContainer.name(), theme::kMutedText.name());
-}
-
 void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTime& now) {
     if (m_filled && own == m_own && message == m_message) {
         if (m_shownOn != now.date())

@@ -40,8 +40,6 @@ public:
     std::optional<QDate> day() const { return m_day; }
     // The "消息管理" menu, made on first use.
     QMenu* menu();
-    // The one style sheet of the list that holds the rows.
-    static QString styleSheet();
 
 private:
     void showMenu();

@@ -71,7 +71,7 @@ VoiceRecordDialog::VoiceRecordDialog(QWidget* parent) : QDialog(parent) {
     m_error->setObjectName(QStringLiteral("voiceError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_error, "error");
     column->addWidget(m_error);
     m_listen = button(QStringLiteral("voiceListenButton"), QStringLiteral("试听"), this);
     m_listen->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));

@@ -48,8 +48,7 @@ CityPickerDialog::CityPickerDialog(TextController* name, std::optional<QString> 
     column->setSpacing(10);
 
     m_locate->setObjectName(QStringLiteral("locateButton"));
-    m_locate->setStyleSheet(QStringLiteral("background: transparent; border: 1px solid %1;")
-                                .arg(theme::kFieldBorder.name()));
+    theme::setRole(m_locate, "outline");
     connect(m_locate, &QPushButton::clicked, this, [onLocate = std::move(onLocate)] {
         if (onLocate)
             onLocate();

@@ -24,8 +24,6 @@ constexpr int kLatestPolicies = 5;
 QWidget* banner(QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("homeBanner"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#homeBanner { background: #e3efff; border-radius: 16px; }"));
     auto* slogan = new QLabel(QStringLiteral("查政策、找服务就找Yorvane"), panel);
     slogan->setObjectName(QStringLiteral("homeSlogan"));
     // Wraps rather than hold the whole page wider than a narrow window.
@@ -35,7 +33,6 @@ QWidget* banner(QWidget* parent) {
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);
-    slogan->setStyleSheet(QStringLiteral("color: #2864b7;"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 22, 20, 22);
     layout->addWidget(slogan);

@@ -17,7 +17,7 @@ QLabel* mutedLine(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(label, "muted");
     return label;
 }
 
@@ -49,8 +49,6 @@ InstitutionPage::InstitutionPage(const QJsonObject& institution, const QString& 
     if (institution.value(QStringLiteral("is_demo")).toBool()) {
         auto* demo = new QLabel(QStringLiteral("演示机构"), card);
         demo->setObjectName(QStringLiteral("demoChip"));
-        demo->setStyleSheet(QStringLiteral(
-            "background: #fff3e4; color: #bd7a21; border-radius: 8px; padding: 2px 8px;"));
         nameRow->addWidget(demo, 0, Qt::AlignVCenter);
     }
     auto* city = new QLabel(QStringLiteral("所在城市：") +

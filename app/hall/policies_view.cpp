@@ -103,7 +103,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     }));
     m_count = new QLabel(content);
     m_count->setObjectName(QStringLiteral("policiesCount"));
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_count, "muted");
 
     m_column->addWidget(mutedNote(QStringLiteral("政策推送提醒工具，辅助您快速发现政府新公示。"),
                                   content, "policiesIntro"));

@@ -22,8 +22,6 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     row->setObjectName(QStringLiteral("reminderRow"));
     row->setAccessibleName(title);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton#reminderRow { background: #ffffff;"
-                                      " border-radius: 8px; text-align: left; padding: 6px; }"));
     auto* titleLabel = new QLabel(title, row);
     titleLabel->setWordWrap(true);
     theme::setTextStyle(titleLabel, theme::TextStyle::TitleMedium);
@@ -31,7 +29,7 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
                                 peopleTime(item.value(QStringLiteral("published_at"))),
                             row);
     meta->setObjectName(QStringLiteral("reminderMeta"));
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(meta, "muted");
     auto* chevron = new QLabel(row);
     chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 16).pixmap(16, 16));
     for (QLabel* label : {titleLabel, meta, chevron})

@@ -28,8 +28,6 @@ ServiceCategoriesGrid::ServiceCategoriesGrid(QString selectedCategory,
       m_onMoreCategories(std::move(onMoreCategories)) {
     setObjectName(QStringLiteral("serviceCategoriesGrid"));
     setAccessibleName(QStringLiteral("服务类别"));
-    setStyleSheet(
-        QStringLiteral("ServiceCategoriesGrid { background: #ffffff; border-radius: 12px; }"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto addTile = [this](const QString& label, HallIcon icon, HallAccent accent,

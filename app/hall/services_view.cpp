@@ -54,7 +54,7 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_emptyHint = new QLabel(QStringLiteral("可切换全国查看目录，并向机构确认服务范围。"), m_empty);
     m_emptyHint->setObjectName(QStringLiteral("servicesEmptyHint"));
     m_emptyHint->setWordWrap(true);
-    m_emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_emptyHint, "muted");
     auto* clear = new QPushButton(QStringLiteral("清除分类和搜索"), m_empty);
     clear->setObjectName(QStringLiteral("servicesClearFilters"));
     clear->setAccessibleName(clear->text());
@@ -89,7 +89,7 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     }));
     m_footer = new QLabel(content);
     m_footer->setObjectName(QStringLiteral("servicesFooter"));
-    m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_footer, "muted");
 
     m_column->addWidget(m_header);
     m_column->addWidget(m_section);

@@ -20,8 +20,7 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     avatar->setPixmap(lineIcon(LineIcon::Person, theme::kPrimary).pixmap(28, 28));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
-                              .arg(theme::kPrimaryContainer.name()));
+    theme::setRole(avatar, "avatar");
     // The name and the account are the server's text.
     m_name->setTextFormat(Qt::PlainText);
     m_account->setTextFormat(Qt::PlainText);

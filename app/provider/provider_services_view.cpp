@@ -86,39 +86,24 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
 }
 
 void ProviderServicesView::refresh() {
-    QHash<qint64, WorkbenchCard*> kept;
-    int position = 0;
-    for (const QJsonObject& service : m_state._providerServices) {
-        const qint64 id = service.value(QStringLiteral("id")).toInteger();
-        WorkbenchCard* row = m_rows.take(id);
-        if (!row)
-            row = makeRow(id);
-        if (m_list->indexOf(row) != position) {
-            m_list->removeWidget(row);
-            m_list->insertWidget(position, row);
-        }
-        ++position;
-        kept.insert(id, row);
-        row->setProperty(kServiceProperty, service);
-        const bool listed = serviceListed(service);
-        row->setTitle(service.value(QStringLiteral("title")).toString());
-        row->setSubtitle(QStringLiteral("价格由沟通确认 · ") +
-                         (listed ? QStringLiteral("上架") : QStringLiteral("已下架")));
-        auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleServiceButton"));
-        const QString tip = listed ? QStringLiteral("下架") : QStringLiteral("上架");
-        if (toggle->toolTip() != tip) {
-            toggle->setToolTip(tip);
-            toggle->setAccessibleName(tip);
-            toggle->setIcon(
-                workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
-        }
-    }
-    for (WorkbenchCard* gone : std::as_const(m_rows)) {
-        m_list->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
+    m_rows.sync(
+        m_state._providerServices,
+        [this](const QJsonObject& record) { return makeRow(m_rows.idOf(record)); },
+        [](WorkbenchCard* row, const QJsonObject& service) {
+            row->setProperty(kServiceProperty, service);
+            const bool listed = serviceListed(service);
+            row->setTitle(service.value(QStringLiteral("title")).toString());
+            row->setSubtitle(QStringLiteral("价格由沟通确认 · ") +
+                             (listed ? QStringLiteral("上架") : QStringLiteral("已下架")));
+            auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleServiceButton"));
+            const QString tip = listed ? QStringLiteral("下架") : QStringLiteral("上架");
+            if (toggle->toolTip() != tip) {
+                toggle->setToolTip(tip);
+                toggle->setAccessibleName(tip);
+                toggle->setIcon(workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play,
+                                              theme::kText));
+            }
+        });
     const std::optional<QString>& error = m_state._session->part<ProviderSession>().servicesError;
     syncListFailure(m_failure, m_column, m_empty, error, !m_state._providerServices.isEmpty(),
                     m_state._starter(&HomePageState::_loadProviderServices));

@@ -73,7 +73,7 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
     m_error->setObjectName(QStringLiteral("qualificationError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_error, "error");
     m_error->hide();
     column->addWidget(m_error);
 

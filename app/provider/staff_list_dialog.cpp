@@ -89,38 +89,23 @@ WorkbenchCard* StaffListDialog::makeRow(qint64 id) {
 }
 
 void StaffListDialog::setStaff(const QList<QJsonObject>& staff) {
-    QHash<qint64, WorkbenchCard*> kept;
-    int position = 0;
-    for (const QJsonObject& member : staff) {
-        const qint64 id = member.value(QStringLiteral("id")).toInteger();
-        WorkbenchCard* row = m_rows.take(id);
-        if (!row)
-            row = makeRow(id);
-        if (m_list->indexOf(row) != position) {
-            m_list->removeWidget(row);
-            m_list->insertWidget(position, row);
-        }
-        ++position;
-        kept.insert(id, row);
-        row->setProperty(kStaffProperty, member);
-        const bool enabled = staffEnabled(member);
-        row->setTitle(member.value(QStringLiteral("display_name")).toString());
-        row->setSubtitle(QStringLiteral("@") + member.value(QStringLiteral("username")).toString() +
-                         QStringLiteral(" · ") +
-                         (enabled ? QStringLiteral("启用") : QStringLiteral("停用")));
-        auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleStaffButton"));
-        const QString tip = enabled ? QStringLiteral("停用") : QStringLiteral("启用");
-        toggle->setToolTip(tip);
-        toggle->setAccessibleName(tip);
-        toggle->setIcon(
-            workbenchIcon(enabled ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
-    }
-    for (WorkbenchCard* gone : std::as_const(m_rows)) {
-        m_list->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
+    m_rows.sync(
+        staff, [this](const QJsonObject& record) { return makeRow(m_rows.idOf(record)); },
+        [](WorkbenchCard* row, const QJsonObject& member) {
+            row->setProperty(kStaffProperty, member);
+            const bool enabled = staffEnabled(member);
+            row->setTitle(member.value(QStringLiteral("display_name")).toString());
+            row->setSubtitle(QStringLiteral("@") +
+                             member.value(QStringLiteral("username")).toString() +
+                             QStringLiteral(" · ") +
+                             (enabled ? QStringLiteral("启用") : QStringLiteral("停用")));
+            auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleStaffButton"));
+            const QString tip = enabled ? QStringLiteral("停用") : QStringLiteral("启用");
+            toggle->setToolTip(tip);
+            toggle->setAccessibleName(tip);
+            toggle->setIcon(
+                workbenchIcon(enabled ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
+        });
     m_empty->setVisible(staff.isEmpty());
 }
 

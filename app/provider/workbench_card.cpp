@@ -46,7 +46,7 @@ WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<WorkbenchI
     m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
     theme::setTextStyle(m_title, theme::TextStyle::TitleMedium);
     theme::setTextStyle(m_subtitle, theme::TextStyle::BodySmall);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_subtitle, "muted");
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(m_title);

@@ -141,6 +141,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);
+    m_cardsById.place(m_cards);
     m_more = button(QStringLiteral("继续加载订单"), QStringLiteral("orderLoadMoreButton"), this,
                     ButtonKind::Text);
     column->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -261,53 +262,25 @@ void OrderPanel::reconcileCards() {
     context.onExport = m_data.onExport;
     context.onChangeStatus = m_data.onChangeStatus;
 
-    QHash<qint64, OrderCard*> byId;
-    QList<OrderCard*> order;
-    for (const QJsonObject& record : std::as_const(m_sorted)) {
-        if (order.size() >= m_limit)
-            break;
-        const qint64 id = record.value(QStringLiteral("id")).toInteger();
-        if (byId.contains(id))
-            continue;
-        OrderCard* card = m_cardById.take(id);
-        if (!card)
-            card = new OrderCard(this);
-        card->setOrder(record, context);
-        order.append(card);
-        byId.insert(id, card);
-    }
-    // A refresh may come from a click inside a card that is going away.
-    for (OrderCard* gone : std::as_const(m_cardById)) {
-        m_cards->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
     // Showing a child of a visible widget lays its parents out again at once; with the
     // panel's layout paused, the cards placed here cost one layout pass in all, not one pass
     // over every card per card.
     QLayout* outer = layout();
     outer->setEnabled(false);
-    for (int i = 0; i < order.size(); ++i) {
-        QLayoutItem* item = m_cards->itemAt(i);
-        if (!item || item->widget() != order[i]) {
-            m_cards->removeWidget(order[i]);
-            m_cards->insertWidget(i, order[i]);
-        }
-        if (order[i]->isHidden())
-            order[i]->show();
-    }
+    m_cardsById.sync(
+        m_sorted, [this](const QJsonObject&) { return new OrderCard(this); },
+        [&context](OrderCard* card, const QJsonObject& record) { card->setOrder(record, context); },
+        m_limit);
     outer->setEnabled(true);
     outer->activate();
-    m_order = order;
-    m_cardById = byId;
 }
 
 void OrderPanel::growIfNearEnd() {
-    if (!m_scroller || !isVisible() || m_order.size() < m_limit ||
-        m_sorted.size() <= m_order.size())
+    const QList<OrderCard*>& shown = m_cardsById.rows();
+    if (!m_scroller || !isVisible() || shown.size() < m_limit || m_sorted.size() <= shown.size())
         return;
     QWidget* viewport = m_scroller->viewport();
-    OrderCard* last = m_order.last();
+    OrderCard* last = shown.last();
     if (!viewport->isAncestorOf(last))
         return;
     // Build the next cards while the last built one is less than a screen below the view.

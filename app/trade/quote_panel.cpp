@@ -66,6 +66,7 @@ QuotePanel::QuotePanel(QuotePanelData data, QWidget* parent) : QFrame(parent) {
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
     body->addLayout(m_rows);
+    m_rowsById.place(m_rows);
     m_more = button(QStringLiteral("继续加载报价"), QStringLiteral("quoteLoadMoreButton"), m_body,
                     ButtonKind::Text);
     body->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -131,39 +132,9 @@ void QuotePanel::reconcileRows() {
     actions.onPlaceOrder = m_data.onPlaceOrder;
     actions.onWithdraw = m_data.onWithdraw;
 
-    QSet<qint64> kept;
-    QList<QuoteRow*> order;
-    for (const QJsonObject& quote : m_data.quotes) {
-        const qint64 id = quote.value(QStringLiteral("id")).toInteger();
-        if (kept.contains(id))
-            continue;
-        kept.insert(id);
-        QuoteRow* row = m_rowById.value(id);
-        if (!row) {
-            row = new QuoteRow(m_body);
-            m_rowById.insert(id, row);
-        }
-        row->setQuote(quote, actions);
-        order.append(row);
-    }
-    for (auto it = m_rowById.begin(); it != m_rowById.end();) {
-        if (!kept.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_rowById.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Re-inserting in list order moves only rows whose place changed.
-    for (int i = 0; i < order.size(); ++i) {
-        if (m_rows->indexOf(order[i]) != i) {
-            m_rows->removeWidget(order[i]);
-            m_rows->insertWidget(i, order[i]);
-        }
-        order[i]->show();
-    }
-    m_order = order;
+    m_rowsById.sync(
+        m_data.quotes, [this](const QJsonObject&) { return new QuoteRow(m_body); },
+        [&actions](QuoteRow* row, const QJsonObject& quote) { row->setQuote(quote, actions); });
 }
 
 void QuotePanel::showHistory(const QJsonObject& quote) {

@@ -29,8 +29,6 @@ void setChip(QLabel* chip, bool done, const QString& doneText, const QString& wa
 QuoteRow::QuoteRow(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("quoteRow"));
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(QStringLiteral("QFrame#quoteRow { border: 1px solid %1; border-radius: 10px; }")
-                      .arg(theme::kFieldBorder.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);

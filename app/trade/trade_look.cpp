@@ -48,9 +48,7 @@ QPushButton* button(const QString& text, const QString& role, QWidget* parent, B
     else if (kind == ButtonKind::Text)
         result->setProperty("flat", true);
     else if (kind == ButtonKind::Outlined)
-        result->setStyleSheet(QStringLiteral("QPushButton { background: transparent;"
-                                             " border: 1px solid %1; }")
-                                  .arg(theme::kFieldBorder.name()));
+        theme::setRole(result, "outline");
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/city_picker_dialog.h"
+#include "look/appearance.h"
 #include "shell/home_page.h"
 #include "shell/page_frame.h"
 #include "shell/screenshot_option.h"
@@ -13,6 +14,7 @@
 #include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -171,6 +173,9 @@ struct ScaledApp {
                                            {"summary", "申报对象为本市注册的中小企业。"},
                                            {"url", "https://jxj.hangzhou.gov.cn/1"}}));
         launch = std::make_unique<LaunchAddress>(backend.baseUrl());
+        // As the program starts: the looks (sizes, focus marks) come from the one application
+        // style sheet, not from the widgets.
+        theme::applyToApplication(appAppearance().color());
         app = std::make_unique<YorvaneApp>();
         app->resize(size);
         app->show();
