@@ -4,10 +4,10 @@
 #include "chat/chat_rules.h"
 #include "chat/composer_edit.h"
 #include "chat/message_list_view.h"
-#include "hall/hall_icons.h"
 #include "platform/audio_player.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 
 #include <QHBoxLayout>
@@ -15,21 +15,27 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace yvn {
 
 namespace {
 
-QToolButton* toolButton(const QString& role, const QString& text, QWidget* parent) {
+// A flat button with a line icon; its text is the tooltip and the screen reader's name also
+// where only the icon shows.
+QToolButton* toolButton(const QString& role, const QString& text, LineIcon icon, QWidget* parent,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon) {
     auto* button = new QToolButton(parent);
     button->setObjectName(role);
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setAutoRaise(true);
+    button->setIcon(lineIcon(icon, theme::kText));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(style);
     return button;
 }
 
@@ -46,6 +52,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     quotes->setObjectName(QStringLiteral("quotesButton"));
     quotes->setAccessibleName(quotes->text());
     quotes->setProperty("flat", true);
+    quotes->setIcon(lineIcon(LineIcon::PriceChange, theme::kPrimary));
     connect(quotes, &QPushButton::clicked, this, [alive] {
         if (alive)
             alive->_start(alive->_showQuotesSheet());
@@ -56,9 +63,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addLayout(quotesRow);
 
     auto* header = new QHBoxLayout;
-    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"), this);
-    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    back->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"),
+                            LineIcon::ArrowBack, this, Qt::ToolButtonIconOnly);
     connect(back, &QToolButton::clicked, this, [alive] {
         if (alive)
             alive->_closeConversation();
@@ -67,9 +73,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_title->setObjectName(QStringLiteral("chatTitle"));
     m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleLarge);
-    auto* manage =
-        toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"), this);
-    manage->setText(QStringLiteral("⋮"));
+    auto* manage = toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"),
+                              LineIcon::DotsVertical, this, Qt::ToolButtonIconOnly);
     m_conversationMenu = new QMenu(this);
     m_conversationMenu->setObjectName(QStringLiteral("conversationMenu"));
     QAction* block = m_conversationMenu->addAction(QStringLiteral("屏蔽此用户"));
@@ -103,18 +108,19 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addWidget(m_list, 1);
 
     auto* tools = new QHBoxLayout;
-    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"), this);
-    quick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"),
+                             LineIcon::QuickReply, this);
     connect(quick, &QToolButton::clicked, this, [alive] {
         if (alive)
             alive->_start(alive->_chooseQuickReply());
     });
     tools->addWidget(quick);
     // Picture, file and voice: sent through the attachments' own operations.
-    for (const auto& [role, text] :
-         {std::pair{"pictureButton", "发送图片"}, std::pair{"fileButton", "发送文件"},
-          std::pair{"voiceButton", "录制语音"}}) {
-        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), this);
+    for (const auto& [role, text, icon] :
+         {std::tuple{"pictureButton", "发送图片", LineIcon::Picture},
+          std::tuple{"fileButton", "发送文件", LineIcon::PaperClip},
+          std::tuple{"voiceButton", "录制语音", LineIcon::Microphone}}) {
+        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), icon, this);
         m_attachmentButtons.append(button);
         tools->addWidget(button);
     }
@@ -137,7 +143,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_spinner->setTextVisible(false);
     tools->addWidget(m_spinner);
     tools->addStretch(1);
-    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"), this);
+    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"),
+                            LineIcon::Stop, this);
     connect(stop, &QToolButton::clicked, this, [alive] {
         if (alive && alive->_player)
             alive->_player->stop();
@@ -157,7 +164,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     sendButton->setToolTip(QStringLiteral("发送"));
     sendButton->setAccessibleName(QStringLiteral("发送"));
     sendButton->setText(QStringLiteral("发送"));
-    sendButton->setIcon(hallIcon(HallIcon::Chat, theme::kOnPrimary));
+    sendButton->setIcon(lineIcon(LineIcon::Send, theme::kOnPrimary));
+    sendButton->setIconSize(QSize(20, 20));
     sendButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; }")
                                   .arg(theme::kPrimary.name()));

@@ -33,8 +33,12 @@ public:
     // The one style sheet of the list that holds the rows.
     static QString styleSheet();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void showMenu();
+    void fitBubble();
 
     HomePageState& m_state;
     Moderate m_moderate;

@@ -1,13 +1,13 @@
 #include "chat/voice_record_dialog.h"
 
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace yvn {
@@ -74,7 +74,7 @@ VoiceRecordDialog::VoiceRecordDialog(QWidget* parent) : QDialog(parent) {
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
     column->addWidget(m_error);
     m_listen = button(QStringLiteral("voiceListenButton"), QStringLiteral("试听"), this);
-    m_listen->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_listen->setIcon(lineIcon(LineIcon::Play, theme::kPrimary));
     m_listen->setFlat(true);
     column->addWidget(m_listen, 0, Qt::AlignLeft);
 

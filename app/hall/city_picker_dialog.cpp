@@ -1,10 +1,10 @@
 #include "hall/city_picker_dialog.h"
 
 #include "hall/flow_layout.h"
-#include "hall/hall_icons.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/hall_widgets.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 
 #include <QHBoxLayout>
@@ -136,7 +136,7 @@ void CityPickerDialog::setLocating(bool locating) {
         m_locate->setIcon(spinnerIcon(m_spinAngle));
     } else {
         m_spin->stop();
-        m_locate->setIcon(hallIcon(HallIcon::Target, theme::kPrimary));
+        m_locate->setIcon(lineIcon(LineIcon::Target, theme::kPrimary));
     }
 }
 

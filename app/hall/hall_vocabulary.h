@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/line_icon.h"
 
 #include <QColor>
 #include <QList>
@@ -9,31 +10,6 @@
 
 namespace yvn {
 
-// Small vector glyphs drawn by HallIcons; the hall needs no image files.
-enum class HallIcon {
-    Apps,
-    Building,
-    Calculator,
-    Award,
-    Assignment,
-    People,
-    Receipt,
-    DocumentTick,
-    Scale,
-    Grid,
-    Storefront,
-    Article,
-    Pin,
-    Search,
-    Bell,
-    Chevron,
-    Lock,
-    ExternalLink,
-    Target,
-    Chat,
-    Person,
-};
-
 enum class HallAccent { Blue, Green, Amber };
 
 YVN_APP_EXPORT QColor accentColor(HallAccent accent);
@@ -41,7 +17,7 @@ YVN_APP_EXPORT QColor accentTint(HallAccent accent);
 
 struct HallCategory {
     QString name;
-    HallIcon icon;
+    LineIcon icon;
     HallAccent accent;
 };
 

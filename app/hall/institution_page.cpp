@@ -1,8 +1,8 @@
 #include "hall/institution_page.h"
 
-#include "hall/hall_icons.h"
 #include "hall/policy_services.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +37,7 @@ InstitutionPage::InstitutionPage(const QJsonObject& institution, const QString& 
     card->setObjectName(QStringLiteral("institutionProfile"));
     card->setProperty("card", true);
     auto* icon = new QLabel(card);
-    icon->setPixmap(hallIcon(HallIcon::Building, theme::kPrimary, 48).pixmap(48, 48));
+    icon->setPixmap(lineIcon(LineIcon::Building, theme::kPrimary).pixmap(48, 48));
     auto* name = new QLabel(orFallback(recordText(institution, QStringLiteral("provider_name")),
                                        QStringLiteral("服务机构")),
                             card);

@@ -2,7 +2,6 @@
 
 #include "hall/fitted_list_view.h"
 #include "hall/flow_layout.h"
-#include "hall/hall_icons.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/hall_widgets.h"
 #include "hall/policy_card_delegate.h"
@@ -10,6 +9,7 @@
 #include "hall/pull_refresh.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
     m_search->setProperty("pageSearch", true);
     m_search->setToolTip(QStringLiteral("搜索政策资讯（Ctrl+F），F5 刷新列表"));
-    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, [this, alive] {
         if (alive)
             alive->_start(
@@ -46,7 +46,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     });
 
     m_reminderRow = new QWidget(content);
-    auto* settings = new QPushButton(hallIcon(HallIcon::Bell, theme::kPrimary),
+    auto* settings = new QPushButton(lineIcon(LineIcon::Bell, theme::kPrimary),
                                      QStringLiteral("提醒设置"), m_reminderRow);
     settings->setObjectName(QStringLiteral("policyReminderSettingsButton"));
     settings->setAccessibleName(settings->text());

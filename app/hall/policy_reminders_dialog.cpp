@@ -1,9 +1,9 @@
 #include "hall/policy_reminders_dialog.h"
 
-#include "hall/hall_icons.h"
 #include "hall/hall_widgets.h"
 #include "hall/policy_services.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +32,7 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     meta->setObjectName(QStringLiteral("reminderMeta"));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 16).pixmap(16, 16));
+    chevron->setPixmap(lineIcon(LineIcon::Chevron, theme::kMutedText).pixmap(16, 16));
     for (QLabel* label : {titleLabel, meta, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QVBoxLayout;

@@ -1,7 +1,6 @@
 #include "hall/services_view.h"
 
 #include "hall/fitted_list_view.h"
-#include "hall/hall_icons.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/hall_widgets.h"
 #include "hall/institution_card_delegate.h"
@@ -10,6 +9,7 @@
 #include "hall/service_hall_header.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
 
@@ -55,7 +55,7 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_empty = new QWidget(content);
     m_empty->setObjectName(QStringLiteral("servicesEmpty"));
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(hallIcon(HallIcon::Storefront, theme::kMutedText, 40).pixmap(40, 40));
+    emptyIcon->setPixmap(lineIcon(LineIcon::Storefront, theme::kMutedText).pixmap(40, 40));
     auto* emptyText = new QLabel(QStringLiteral("暂无符合条件的机构"), m_empty);
     emptyText->setObjectName(QStringLiteral("servicesEmptyText"));
     m_emptyHint = new QLabel(QStringLiteral("可切换全国查看目录，并向机构确认服务范围。"), m_empty);

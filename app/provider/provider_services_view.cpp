@@ -38,7 +38,7 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     auto alive = state._alive();
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
     theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
-    auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
+    auto* add = new QPushButton(lineIcon(LineIcon::Plus, theme::kOnPrimary),
                                 QStringLiteral("新增服务"), content);
     add->setObjectName(QStringLiteral("addServiceButton"));
     add->setAccessibleName(add->text());
@@ -75,14 +75,13 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
         new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
     row->setProperty("serviceId", id);
     auto alive = m_state._alive();
-    QToolButton* edit =
-        row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
+    QToolButton* edit = row->addAction(LineIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
     connect(edit, &QToolButton::clicked, row, [alive, row] {
         if (alive)
             alive->_start(alive->_editProviderService(serviceOf(row)));
     });
     QToolButton* toggle =
-        row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
+        row->addAction(LineIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
     connect(toggle, &QToolButton::clicked, row, [alive, row] {
         if (alive)
             alive->_start(alive->_toggleProviderService(serviceOf(row)));
@@ -114,8 +113,7 @@ void ProviderServicesView::refresh() {
         if (toggle->toolTip() != tip) {
             toggle->setToolTip(tip);
             toggle->setAccessibleName(tip);
-            toggle->setIcon(
-                workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
+            toggle->setIcon(lineIcon(listed ? LineIcon::Pause : LineIcon::Play, theme::kText));
         }
     }
     for (WorkbenchCard* gone : std::as_const(m_rows)) {

@@ -2,10 +2,12 @@
 
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
+#include "ui/line_icon.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +29,34 @@ void clearLayout(QVBoxLayout* layout) {
         delete item;
     }
 }
+
+// One step of the progress bar, painted by itself: a palette colour would be replaced by
+// the application's style sheet when the card is polished, and every step looked alike.
+class StepBar : public QWidget {
+public:
+    explicit StepBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("orderProgressStep"));
+        setFixedHeight(4);
+    }
+    void setReached(bool reached) {
+        if (reached == m_reached)
+            return;
+        m_reached = reached;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_reached ? theme::kPrimary : theme::kFieldBorder);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    bool m_reached = false;
+};
 
 } // namespace
 
@@ -64,9 +94,7 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
     steps->setContentsMargins(0, 0, 0, 0);
     for (const QString& status : orderStatuses().mid(0, 4)) {
         auto* step = new QVBoxLayout;
-        auto* bar = new QFrame(m_steps);
-        bar->setFixedHeight(4);
-        bar->setAutoFillBackground(true);
+        auto* bar = new StepBar(m_steps);
         step->addWidget(bar);
         step->addWidget(textLabel(orderStatusLabel(status), m_steps, {},
                                   theme::TextStyle::BodySmall, Tone::Muted, false),
@@ -99,6 +127,7 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
 
     auto* actions = new QHBoxLayout;
     m_contact = button({}, QStringLiteral("orderContactButton"), this, ButtonKind::Text);
+    m_contact->setIcon(lineIcon(LineIcon::ChatBubble, theme::kPrimary));
     m_assign = button(QStringLiteral("分派客服"), QStringLiteral("orderAssignButton"), this,
                       ButtonKind::Text);
     m_report = button(QStringLiteral("投诉订单"), QStringLiteral("orderReportButton"), this,
@@ -180,11 +209,8 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
     const int step = orderStatusStep(status);
     m_steps->setVisible(step > 0);
     m_steps->setAccessibleName(QStringLiteral("当前交易进度：") + orderStatusLabel(status));
-    for (int i = 0; i < m_stepBars.size(); ++i) {
-        QPalette palette = m_stepBars[i]->palette();
-        palette.setColor(QPalette::Window, i < step ? theme::kPrimary : theme::kFieldBorder);
-        m_stepBars[i]->setPalette(palette);
-    }
+    for (int i = 0; i < m_stepBars.size(); ++i)
+        static_cast<StepBar*>(m_stepBars[i])->setReached(i < step);
 
     m_fold->setText(QStringLiteral("订单号 ") + textOf(order.value(QStringLiteral("order_no"))));
     m_fold->setAccessibleName(m_fold->text());

@@ -54,7 +54,7 @@ private:
     QLabel* m_title;
     QLabel* m_amount;
     QWidget* m_steps;
-    QList<QFrame*> m_stepBars;
+    QList<QWidget*> m_stepBars;
     QToolButton* m_fold;
     QLabel* m_created;
     QWidget* m_details;

@@ -2,6 +2,7 @@
 
 #include "trade/order_card.h"
 #include "trade/trade_look.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 
 #include <QAbstractScrollArea>
@@ -27,6 +28,18 @@ namespace {
 const QStringList kRanges{QStringLiteral("all"), QStringLiteral("month"),
                           QStringLiteral("quarter")};
 
+LineIcon tileIcon(const QString& status) {
+    if (status == QLatin1String("pending"))
+        return LineIcon::PendingActions;
+    if (status == QLatin1String("accepted"))
+        return LineIcon::AssignmentTurnedIn;
+    if (status == QLatin1String("processing"))
+        return LineIcon::Handyman;
+    if (status == QLatin1String("completed"))
+        return LineIcon::TaskDone;
+    return LineIcon::Cancel;
+}
+
 } // namespace
 
 OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
@@ -50,7 +63,9 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         button(QStringLiteral("全部"), QStringLiteral("orderAllButton"), this, ButtonKind::Text);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("orderRefreshButton"));
-    m_refresh->setText(QStringLiteral("⟳"));
+    m_refresh->setIcon(lineIcon(LineIcon::Refresh, theme::kText));
+    m_refresh->setIconSize(QSize(20, 20));
+    m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(QStringLiteral("刷新订单"));
     m_refresh->setAccessibleName(QStringLiteral("刷新订单"));
     header->addWidget(m_title, 1);
@@ -65,7 +80,9 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         auto* tile = new QToolButton(tiles);
         tile->setObjectName(QStringLiteral("orderStatusTile_") + status);
         tile->setCheckable(true);
-        tile->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setIconSize(QSize(24, 24));
+        tile->setAutoRaise(true);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         theme::setTextStyle(tile, theme::TextStyle::BodySmall);
         connect(tile, &QToolButton::clicked, this, [this, status] {
@@ -107,6 +124,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("orderSearchField"));
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setPlaceholderText(m_data.providerView ? QStringLiteral("搜索订单号、客户、服务")
                                                      : QStringLiteral("搜索订单号、机构、服务"));
     m_search->setAccessibleName(m_search->placeholderText());
@@ -222,6 +240,8 @@ void OrderPanel::refresh() {
         const bool selected = m_choice.status == status && !m_choice.history;
         m_tiles[i]->setText(QString::number(count) + QLatin1Char('\n') + label);
         m_tiles[i]->setChecked(selected);
+        m_tiles[i]->setIcon(
+            lineIcon(tileIcon(status), selected ? theme::kPrimary : theme::kMutedText));
         m_tiles[i]->setAccessibleName(label + QStringLiteral("，") + QString::number(count) +
                                       QStringLiteral("笔"));
         setTone(m_tiles[i], selected ? Tone::Accent : Tone::Muted);

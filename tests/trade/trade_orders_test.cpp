@@ -1,6 +1,7 @@
 // The order list and panel against a loopback backend: filters and the search delay, paging,
 // failures, the cards per role and the actions with their notes.
 #include "gui_driver.h"
+#include "shell/theme.h"
 #include "trade/order_card.h"
 #include "trade/order_panel.h"
 #include "trade/staff_choice_dialog.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -58,6 +60,90 @@ bool answerNote(const QString& note) {
 class TradeOrdersTest : public QObject {
     Q_OBJECT
 private slots:
+    // Each card's four steps are in the primary colour up to its status, grey after it, under
+    // the program's own style sheet.
+    void progressFillsUpToTheStatus() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QStringList statuses{"pending", "accepted", "processing", "completed"};
+        QList<QJsonObject> orders;
+        for (int i = 0; i < statuses.size(); ++i)
+            orders.append(orderRecord(i + 1, statuses[i]));
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage(orders, 4)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto run = start(f.state->_loadOrders());
+        QTRY_VERIFY(run->done);
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        for (int reached = 1; reached <= 4; ++reached) {
+            OrderCard* card = cardFor(view->orderPanel(), reached);
+            QVERIFY(card);
+            QList<QWidget*> bars;
+            auto* steps = card->findChild<QWidget*>("orderProgressSteps");
+            for (QWidget* child : steps->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!qobject_cast<QLabel*>(child))
+                    bars.append(child);
+            QCOMPARE(bars.size(), 4);
+            for (int i = 0; i < bars.size(); ++i) {
+                const QImage image = bars[i]->grab().toImage();
+                const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+                QCOMPARE(centre.name(),
+                         (i < reached ? theme::kPrimary : theme::kFieldBorder).name());
+            }
+        }
+    }
+
+    // The tiles show an icon over the count and the label; refresh is an icon that says what
+    // it does; the search field carries its magnifier.
+    void theHeaderControlsAreIcons() {
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({orderRecord(1, "pending")}, 1)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        OrderPanel* panel = view->orderPanel();
+        for (const char* status : {"pending", "accepted", "processing", "completed", "cancelled"}) {
+            auto* tile =
+                panel->findChild<QToolButton*>(QStringLiteral("orderStatusTile_") + status);
+            QVERIFY(!tile->icon().isNull());
+            QCOMPARE(tile->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            QCOMPARE(tile->text().split('\n').size(), 2);
+        }
+        auto* refresh = panel->findChild<QToolButton*>("orderRefreshButton");
+        QVERIFY(refresh->text().isEmpty() || refresh->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(!refresh->icon().isNull());
+        QCOMPARE(refresh->toolTip(), QStringLiteral("刷新订单"));
+        QCOMPARE(refresh->accessibleName(), QStringLiteral("刷新订单"));
+        int fieldIcons = 0;
+        for (QAction* action : panel->findChild<QLineEdit*>("orderSearchField")->actions())
+            fieldIcons += action->objectName() != QLatin1String("_q_qlineeditclearaction");
+        QCOMPARE(fieldIcons, 1);
+    }
+
+    // The period box is one rounded field: its drop-down part draws no frame of its own (a
+    // dark edge inside the field's right end).
+    void thePeriodBoxDrawsNoStrayBorder() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({}, 0)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* range = view->orderPanel()->findChild<QComboBox*>("orderRangeCombo");
+        const QImage image = range->grab().toImage();
+        const int darkest = theme::kFieldBorder.lightness() - 40;
+        // Between the right end's rounded corners, just inside the field's own border.
+        for (int x = image.width() - 6; x < image.width() - 1; ++x) {
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+                QVERIFY2(image.pixelColor(x, y).lightness() >= darkest,
+                         qPrintable(QStringLiteral("dark pixel at %1,%2").arg(x).arg(y)));
+        }
+    }
+
     void theControlsFilterAndTheSearchWaitsForTheLastKey() {
         TradeFixture f;
         f.backend.on("GET", "/api/orders", Reply::json(orderPage({orderRecord(1, "pending")}, 1)));

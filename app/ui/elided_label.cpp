@@ -1,4 +1,4 @@
-#include "hall/elided_label.h"
+#include "ui/elided_label.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,6 +12,11 @@ QStringList elidedLines(const QString& text, const QFont& font, qreal width, int
     if (text.isEmpty() || width <= 0)
         return shown;
     QTextLayout layout(text, font);
+    // A word longer than the width (a file name, a link) breaks anywhere instead of running
+    // past the edge.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     qsizetype consumed = 0;
     while (shown.size() < maxLines) {
