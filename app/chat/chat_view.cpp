@@ -7,6 +7,7 @@
 #include "platform/audio_player.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
+#include "ui/elided_label.h"
 #include "ui/line_icon.h"
 #include "ui/text_controller.h"
 
@@ -69,9 +70,9 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
         if (alive)
             alive->_closeConversation();
     });
-    m_title = new QLabel(this);
+    // One line, elided: a long name must not widen the page past the window.
+    m_title = new ElidedLabel({}, 1, this);
     m_title->setObjectName(QStringLiteral("chatTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleLarge);
     auto* manage = toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"),
                               LineIcon::DotsVertical, this, Qt::ToolButtonIconOnly);

@@ -71,7 +71,7 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
     m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_menuButton, &QToolButton::clicked, this, &MessageRow::showMenu);
     top->addWidget(m_sender, 1);
-    top->addWidget(m_menuButton);
+    top->addWidget(m_menuButton, 0, Qt::AlignRight);
     m_bubbleColumn->addLayout(top);
 
     m_footer = plainLabel(QStringLiteral("messageFooter"), m_bubble);
@@ -135,7 +135,8 @@ void MessageRow::setMessage(const QJsonObject& message, bool own) {
         }
     }
     m_sender->setVisible(!own);
-    m_sender->setText(own ? QString() : textOf(message.value(QStringLiteral("sender_name"))));
+    m_senderName = own ? QString() : textOf(message.value(QStringLiteral("sender_name")));
+    m_sender->setToolTip(m_senderName);
 
     if (rebuildContent) {
         delete m_content;
@@ -176,6 +177,10 @@ void MessageRow::fitBubble() {
             natural = qMax(natural, body->fontMetrics().horizontalAdvance(line) + 1);
         body->setMinimumWidth(qMin(natural, qMax(0, widest - 2 * kBubblePadding)));
     }
+    // The sender's name stays on its line beside the menu button, elided.
+    const int nameRoom = widest - 2 * kBubblePadding - m_menuButton->sizeHint().width() - 4;
+    m_sender->setText(
+        m_sender->fontMetrics().elidedText(m_senderName, Qt::ElideRight, qMax(0, nameRoom)));
 }
 
 void MessageRow::showMenu() {

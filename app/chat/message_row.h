@@ -50,6 +50,7 @@ private:
     QFrame* m_bubble;
     QVBoxLayout* m_bubbleColumn;
     QLabel* m_sender;
+    QString m_senderName;
     QToolButton* m_menuButton;
     QMenu* m_menu = nullptr;
     QAction* m_report = nullptr;

@@ -72,6 +72,7 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %7; }
 QComboBox::drop-down { border: none; background: transparent; width: 28px; }
+QComboBox::down-arrow { image: url(:/ui/icons/chevron-down.png); width: 12px; height: 12px; }
 QPushButton { border-radius: 18px; padding: 8px 18px; background: %8; color: %9; border: none; }
 QPushButton:hover { background: %10; }
 QPushButton[filled="true"] { background: %7; color: #ffffff; }

@@ -2,6 +2,7 @@
 
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
+#include "ui/elided_label.h"
 #include "ui/line_icon.h"
 
 #include <QHBoxLayout>
@@ -68,8 +69,11 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
     column->setSpacing(6);
 
     auto* partyRow = new QHBoxLayout;
-    m_party = textLabel({}, this, QStringLiteral("orderParty"), theme::TextStyle::BodySmall,
-                        Tone::Muted, false);
+    // One line: a long name is elided rather than widening the card.
+    m_party = new ElidedLabel({}, 1, this);
+    m_party->setObjectName(QStringLiteral("orderParty"));
+    theme::setTextStyle(m_party, theme::TextStyle::BodySmall);
+    m_party->setColor(theme::kMutedText);
     m_status = textLabel({}, this, QStringLiteral("orderStatusLabel"), theme::TextStyle::BodySmall,
                          Tone::Accent, false);
     setSemiBold(m_status);

@@ -458,10 +458,7 @@ private slots:
             QTRY_VERIFY(!a.app->findChildren<QWidget*>("orderCard").isEmpty());
         if (page == "settings") {
             QAbstractButton* settings = nullptr;
-            for (auto* button : a.app->findChildren<QAbstractButton*>())
-                if (button->isVisible() && button->text() == QStringLiteral("我的设置"))
-                    settings = button;
-            QVERIFY(settings);
+            QTRY_VERIFY((settings = a.app->findChild<QAbstractButton*>("moduleMenuEntry_1")));
             QVERIFY(click(settings));
         }
         a.settle();
