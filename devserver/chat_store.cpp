@@ -54,7 +54,7 @@ QString deliveryStatus(const ReadMarks& marks, const ConversationRow& conversati
 
 const QString kMessageSelect =
     QStringLiteral("SELECT m.id, m.sender_id, u.display_name, m.body, m.created_at,"
-                   " a.id, a.kind, a.filename, a.size, a.duration_seconds"
+                   " a.id, a.kind, a.filename, a.size, a.duration_seconds, m.client_message_id"
                    " FROM messages m JOIN users u ON u.id = m.sender_id"
                    " LEFT JOIN attachments a ON a.id = m.attachment_id ");
 
@@ -71,6 +71,8 @@ QJsonObject recordFromRow(const QSqlQuery& query, const ReadMarks& marks,
         {QStringLiteral("created_at"), isoTime(query.value(4).toLongLong())},
         {QStringLiteral("delivery_status"), deliveryStatus(marks, conversation, senderId, id)},
     };
+    if (!query.value(10).isNull())
+        record.insert(QStringLiteral("client_message_id"), query.value(10).toString());
     if (!query.value(5).isNull()) {
         QJsonObject attachment{
             {QStringLiteral("id"), query.value(5).toLongLong()},
@@ -129,6 +131,33 @@ void raiseMark(const ServerContext& context, qint64 conversationId, qint64 userI
         {conversationId, userId, readUpTo, deliveredUpTo});
 }
 
+// Tells the side whose messages the other side received or read how far they got: to every
+// socket of its accounts, when that moved.
+void pushReceipts(const ServerContext& context, const ConversationRow& conversation,
+                  const ReadMarks& before, const ReadMarks& after) {
+    if (!context.realtime)
+        return;
+    for (const bool toCustomer : {true, false}) {
+        // The marks of the side that reads the messages of `toCustomer`'s side.
+        const qint64 delivered = toCustomer ? after.institutionDelivered : after.customerDelivered;
+        const qint64 read = toCustomer ? after.institutionRead : after.customerRead;
+        const bool moved =
+            toCustomer
+                ? (delivered != before.institutionDelivered || read != before.institutionRead)
+                : (delivered != before.customerDelivered || read != before.customerRead);
+        if (!moved)
+            continue;
+        const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("receipt")},
+                                {QStringLiteral("conversation_id"), conversation.id},
+                                {QStringLiteral("delivered_up_to"), delivered},
+                                {QStringLiteral("read_up_to"), read}};
+        for (qint64 userId : participantIds(conversation)) {
+            if (isCustomerSide(conversation, userId) == toCustomer)
+                context.realtime->sendToUser(userId, frame);
+        }
+    }
+}
+
 qint64 newestFromOtherSide(const ServerContext& context, const ConversationRow& conversation,
                            qint64 readerId) {
     const bool readerIsCustomer = isCustomerSide(conversation, readerId);
@@ -172,6 +201,16 @@ std::optional<Caller> chatCallerForUser(const ServerContext& context, qint64 use
     return caller;
 }
 
+ConversationRow conversationAt(const QSqlQuery& query) {
+    ConversationRow row;
+    row.id = query.value(0).toLongLong();
+    row.customerId = query.value(1).toLongLong();
+    row.providerId = query.value(2).toLongLong();
+    if (!query.value(3).isNull())
+        row.assignedStaffId = query.value(3).toLongLong();
+    return row;
+}
+
 std::optional<ConversationRow> visibleConversation(const ServerContext& context,
                                                    const Caller& caller, qint64 conversationId) {
     QSqlQuery query = context.db.run(
@@ -180,21 +219,8 @@ std::optional<ConversationRow> visibleConversation(const ServerContext& context,
         {conversationId});
     if (!query.next())
         return std::nullopt;
-    ConversationRow row;
-    row.id = query.value(0).toLongLong();
-    row.customerId = query.value(1).toLongLong();
-    row.providerId = query.value(2).toLongLong();
-    if (!query.value(3).isNull())
-        row.assignedStaffId = query.value(3).toLongLong();
-    bool allowed = false;
-    if (caller.isCustomer())
-        allowed = row.customerId == caller.userId;
-    else if (caller.isInstitutionOwner())
-        allowed = row.providerId == caller.userId;
-    else if (caller.isStaff())
-        allowed =
-            caller.institutionOwnerId == row.providerId && row.assignedStaffId == caller.userId;
-    if (!allowed)
+    const ConversationRow row = conversationAt(query);
+    if (!row.parties().canSee(caller))
         return std::nullopt;
     return row;
 }
@@ -311,16 +337,21 @@ void markConversationRead(const ServerContext& context, const Caller& caller,
     if (newest == 0)
         return;
     const qint64 unreadBefore = unreadCount(context, conversation, caller.userId);
+    const ReadMarks before = readMarks(context, conversation);
     raiseMark(context, conversation.id, caller.userId, newest, newest);
     if (unreadBefore > 0)
         pushUnread(context, caller.userId);
+    pushReceipts(context, conversation, before, readMarks(context, conversation));
 }
 
 void markConversationDelivered(const ServerContext& context, const Caller& caller,
                                const ConversationRow& conversation) {
     const qint64 newest = newestFromOtherSide(context, conversation, caller.userId);
-    if (newest > 0)
-        raiseMark(context, conversation.id, caller.userId, 0, newest);
+    if (newest == 0)
+        return;
+    const ReadMarks before = readMarks(context, conversation);
+    raiseMark(context, conversation.id, caller.userId, 0, newest);
+    pushReceipts(context, conversation, before, readMarks(context, conversation));
 }
 
 void pushUnread(const ServerContext& context, qint64 userId) {
@@ -331,15 +362,18 @@ void pushUnread(const ServerContext& context, qint64 userId) {
 
 QJsonObject postMessage(const ServerContext& context, const Caller& sender,
                         const ConversationRow& conversation, const QString& body,
-                        std::optional<qint64> attachmentId) {
+                        std::optional<qint64> attachmentId, const QString& clientMessageId) {
     const qint64 now = context.now();
     qint64 messageId = 0;
     {
         Database::Transaction transaction(context.db);
         messageId = context.db.insert(
             QStringLiteral("INSERT INTO messages(conversation_id, sender_id, body, attachment_id,"
-                           " created_at) VALUES(?, ?, ?, ?, ?)"),
-            {conversation.id, sender.userId, body, Database::nullable(attachmentId), now});
+                           " client_message_id, created_at) VALUES(?, ?, ?, ?, ?, ?)"),
+            {conversation.id, sender.userId, body, Database::nullable(attachmentId),
+             clientMessageId.isEmpty() ? QVariant(QMetaType::fromType<QString>())
+                                       : QVariant(clientMessageId),
+             now});
         context.db.run(QStringLiteral("UPDATE conversations SET updated_at = ? WHERE id = ?"),
                        {now, conversation.id});
         transaction.commit();
@@ -347,6 +381,7 @@ QJsonObject postMessage(const ServerContext& context, const Caller& sender,
     const QList<qint64> recipients = participantIds(conversation);
     const bool fromCustomer = isCustomerSide(conversation, sender.userId);
     // A reader on the other side with an open channel receives the push now: delivered.
+    const ReadMarks before = readMarks(context, conversation);
     if (context.realtime) {
         for (qint64 userId : recipients) {
             if (isCustomerSide(conversation, userId) != fromCustomer &&
@@ -361,6 +396,8 @@ QJsonObject postMessage(const ServerContext& context, const Caller& sender,
         for (qint64 userId : recipients)
             context.realtime->sendToUser(userId, frame);
     }
+    // After the message itself, so that the receipt never names a message not yet pushed.
+    pushReceipts(context, conversation, before, readMarks(context, conversation));
     return record;
 }
 

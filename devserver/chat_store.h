@@ -6,24 +6,20 @@
 
 #include "auth.h"
 #include "json_answers.h"
+#include "participants.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
+class QSqlQuery;
+
 #include <optional>
 
 namespace yvn::dev {
 
 struct ServerContext;
-
-struct ConversationRow {
-    qint64 id = 0;
-    qint64 customerId = 0;
-    qint64 providerId = 0; // the institution's owner account
-    std::optional<qint64> assignedStaffId;
-};
 
 // The same text for every refused peer (unknown, self, admin, staff, disabled, unsuitable),
 // so that starting a conversation cannot be used to probe account names.
@@ -33,6 +29,9 @@ QString blockedSendingText();
 // The caller of a realtime frame: the account behind the socket, re-read on every frame so
 // that a changed assignment or a disabled account counts at once.
 std::optional<Caller> chatCallerForUser(const ServerContext& context, qint64 userId);
+
+// The columns id, customer_id, provider_id and assigned_staff_id of the query's current row.
+ConversationRow conversationAt(const QSqlQuery& query);
 
 // The conversation when the caller is one of its participants: the customer, the institution
 // owner, or the staff member it is assigned to right now. Nothing otherwise.
@@ -57,15 +56,17 @@ QJsonObject messageRecord(const ServerContext& context, const ConversationRow& c
                           qint64 messageId);
 
 // The caller has seen everything up to now; pushes "unread" to the caller's sockets when that
-// changed an unread count.
+// changed an unread count. Marking read or delivered pushes a "receipt" to the other side
+// when its messages got further.
 void markConversationRead(const ServerContext& context, const Caller& caller,
                           const ConversationRow& conversation);
 
-// Stores a message (text, or an attachment already stored) and pushes it to every account
-// of the conversation, the sender's other sockets included. Returns the record.
+// Stores a message (text, or an attachment already stored) with the id the sender's program
+// chose for it (empty: none) and pushes it to every account of the conversation, the sender's
+// other sockets included. Returns the record.
 QJsonObject postMessage(const ServerContext& context, const Caller& sender,
                         const ConversationRow& conversation, const QString& body,
-                        std::optional<qint64> attachmentId);
+                        std::optional<qint64> attachmentId, const QString& clientMessageId = {});
 
 // Every account that takes part right now: the customer, the owner and the assigned staff.
 QList<qint64> participantIds(const ConversationRow& conversation);

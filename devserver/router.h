@@ -99,10 +99,30 @@ public:
         add("DELETE", pattern, std::move(options), std::move(handler));
     }
 
+    // Most handlers are free functions of the server context and the request: they are
+    // registered by name, the router hands them its context.
+    template <typename Context> using ContextHandler = Reply (*)(Context&, const ApiRequest&);
+    template <typename Context>
+    void get(const QString& pattern, RouteOptions options, ContextHandler<Context> handler) {
+        add("GET", pattern, std::move(options), withContext(handler));
+    }
+    template <typename Context>
+    void post(const QString& pattern, RouteOptions options, ContextHandler<Context> handler) {
+        add("POST", pattern, std::move(options), withContext(handler));
+    }
+    template <typename Context>
+    void del(const QString& pattern, RouteOptions options, ContextHandler<Context> handler) {
+        add("DELETE", pattern, std::move(options), withContext(handler));
+    }
+
     Reply dispatch(ApiRequest& request) const;
     qint64 largestBodyCap() const;
 
 private:
+    template <typename Context> Handler withContext(ContextHandler<Context> handler) {
+        return [this, handler](const ApiRequest& request) { return handler(m_context, request); };
+    }
+
     struct Route {
         QByteArray method;
         QStringList segments;

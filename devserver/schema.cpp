@@ -346,6 +346,15 @@ const QList<Migration>& schemaMigrations() {
              QStringLiteral("CREATE INDEX qualification_attachments_provider"
                             " ON qualification_attachments(provider_id)"),
          }},
+        // Messages carry the id their sender's program chose, so that a send repeated after a
+        // lost answer stores nothing twice.
+        {6,
+         {
+             QStringLiteral("ALTER TABLE messages ADD COLUMN client_message_id TEXT"),
+             QStringLiteral("CREATE UNIQUE INDEX messages_client_message"
+                            " ON messages(sender_id, client_message_id)"
+                            " WHERE client_message_id IS NOT NULL"),
+         }},
     };
     return migrations;
 }

@@ -33,22 +33,25 @@ VerificationCodes::VerificationCodes(ServerContext& context) : m_context(context
 
 void VerificationCodes::request(const QString& purpose, const QString& email,
                                 const QString& username, const QHostAddress& requester,
-                                bool deliver) {
+                                Delivery delivery) {
     const Database& db = m_context.db;
     const qint64 now = m_context.now();
     const QString requesterText = requester.toString();
 
+    const bool deliver = delivery == Delivery::Send;
+    // Counted with the requester: a stranger's requests for this address use up the stranger's
+    // allowance, never the address owner's.
     const qint64 lastForIdentity =
         db.scalar(QStringLiteral("SELECT MAX(created_at) FROM verification_codes"
-                                 " WHERE identity = ? AND purpose = ?"),
-                  {email, purpose}, 0)
+                                 " WHERE identity = ? AND purpose = ? AND requester = ?"),
+                  {email, purpose, requesterText}, 0)
             .toLongLong();
     if (lastForIdentity > 0 && now - lastForIdentity < kResendSeconds)
         refuse::tooManyRequests(QStringLiteral("验证码请求过于频繁，请60秒后再试。"));
     const int hourlyForIdentity =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM verification_codes"
-                                 " WHERE identity = ? AND created_at > ?"),
-                  {email, now - 3600}, 0)
+                                 " WHERE identity = ? AND requester = ? AND created_at > ?"),
+                  {email, requesterText, now - 3600}, 0)
             .toInt();
     if (hourlyForIdentity >= kPerIdentityPerHour)
         refuse::tooManyRequests(QStringLiteral("该邮箱验证码请求次数过多，请1小时后再试。"));
@@ -62,10 +65,11 @@ void VerificationCodes::request(const QString& purpose, const QString& email,
 
     const qint64 expiresAt = now + m_context.config.verificationCodeTtlSeconds;
     Database::Transaction transaction(db);
-    // A new code replaces the older unused ones of the same purpose and address.
-    db.run(QStringLiteral("UPDATE verification_codes SET consumed_at = ?"
-                          " WHERE identity = ? AND purpose = ? AND consumed_at IS NULL"),
-           {now, email, purpose});
+    // A new code replaces the older unused one of the same purpose, address and account name;
+    // a request naming another account leaves it alone.
+    db.run(QStringLiteral("UPDATE verification_codes SET consumed_at = ? WHERE identity = ?"
+                          " AND purpose = ? AND username = ? AND consumed_at IS NULL"),
+           {now, email, purpose, username});
     QString code;
     QVariant salt{QMetaType::fromType<QString>()};
     QVariant digest{QMetaType::fromType<QString>()};
@@ -93,9 +97,11 @@ void VerificationCodes::request(const QString& purpose, const QString& email,
         if (m_context.codeIssued)
             m_context.codeIssued(IssuedCode{purpose, email, username, code, expiresAt});
     } else {
-        qCInfo(lcCodes).noquote() << QStringLiteral(
-                                         "%1请求的账号与邮箱不匹配，未发送验证码（账号 %2）")
-                                         .arg(purposeText, username);
+        // Stands for the mail the address would receive instead of a code.
+        const QString why = delivery == Delivery::AddressTaken ? QStringLiteral("该邮箱已绑定账号")
+                                                               : QStringLiteral("账号与邮箱不匹配");
+        qCInfo(lcCodes).noquote() << QStringLiteral("%1请求未发送验证码（%2，账号 %3 邮箱 %4）")
+                                         .arg(purposeText, why, username, maskedEmail(email));
     }
 }
 

@@ -217,22 +217,18 @@ Reply deactivate(ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerAccountManagementRoutes(Router& router, ServerContext& context) {
-    const auto on = [&context](auto handler) {
-        return [&context, handler](const ApiRequest& request) { return handler(context, request); };
-    };
-    router.get(QStringLiteral("/sessions"), RouteOptions::loggedIn(), on(listSessions));
-    router.del(QStringLiteral("/sessions/{id}"), RouteOptions::loggedIn(), on(endSession));
-    router.get(QStringLiteral("/blocks"), RouteOptions::loggedIn(), on(listBlocks));
-    router.del(QStringLiteral("/blocks/{blocked_user_id}"), RouteOptions::loggedIn(),
-               on(releaseBlock));
+void registerAccountManagementRoutes(Router& router, ServerContext&) {
+    router.get(QStringLiteral("/sessions"), RouteOptions::loggedIn(), listSessions);
+    router.del(QStringLiteral("/sessions/{id}"), RouteOptions::loggedIn(), endSession);
+    router.get(QStringLiteral("/blocks"), RouteOptions::loggedIn(), listBlocks);
+    router.del(QStringLiteral("/blocks/{blocked_user_id}"), RouteOptions::loggedIn(), releaseBlock);
     router.get(QStringLiteral("/me/privacy-requests"), RouteOptions::loggedIn(),
-               on(listPrivacyRequests));
+               listPrivacyRequests);
     router.post(QStringLiteral("/me/privacy-requests"), RouteOptions::loggedIn(),
-                on(filePrivacyRequest));
-    router.get(QStringLiteral("/reports"), RouteOptions::loggedIn(), on(listReports));
-    router.post(QStringLiteral("/reports/{id}/appeal"), RouteOptions::loggedIn(), on(appealReport));
-    router.post(QStringLiteral("/me/deactivate"), RouteOptions::loggedIn(), on(deactivate));
+                filePrivacyRequest);
+    router.get(QStringLiteral("/reports"), RouteOptions::loggedIn(), listReports);
+    router.post(QStringLiteral("/reports/{id}/appeal"), RouteOptions::loggedIn(), appealReport);
+    router.post(QStringLiteral("/me/deactivate"), RouteOptions::loggedIn(), deactivate);
 }
 
 } // namespace yvn::dev

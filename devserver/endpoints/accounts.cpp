@@ -164,25 +164,30 @@ Reply requestCode(ServerContext& context, VerificationCodes& codes, const ApiReq
     requireEmailIdentity(body, &email);
     requireValidAccountName(username);
 
-    bool deliver = false;
+    using Delivery = VerificationCodes::Delivery;
+    Delivery delivery = Delivery::Send;
     if (purpose == QLatin1String("register")) {
+        // The account name must be free to be chosen, so it is said; whether the address
+        // already has an account is not: the same answer, and that address gets no code.
         if (accountNameTaken(context, username))
             refuse::conflict(QStringLiteral("该账号名已被使用，请换一个。"));
         if (emailTaken(context, email))
-            refuse::conflict(QStringLiteral("该邮箱已绑定其他账号，可直接找回密码。"));
-        deliver = true;
+            delivery = Delivery::AddressTaken;
     } else if (purpose == QLatin1String("password_reset")) {
         // Same answer whether or not the account and address match (the client says "如账号与
         // 邮箱匹配"), so the endpoint cannot be used to probe accounts.
-        deliver = context.db
-                      .scalar(QStringLiteral("SELECT 1 FROM users WHERE username = ? AND email = ?"
-                                             " AND active = 1"),
-                              {username, email})
-                      .isValid();
+        const bool matches =
+            context.db
+                .scalar(QStringLiteral("SELECT 1 FROM users WHERE username = ? AND email = ?"
+                                       " AND active = 1"),
+                        {username, email})
+                .isValid();
+        if (!matches)
+            delivery = Delivery::AccountMismatch;
     } else {
         refuse::badRequest(QStringLiteral("验证码用途无效。"));
     }
-    codes.request(purpose, email, username, request.remoteAddress, deliver);
+    codes.request(purpose, email, username, request.remoteAddress, delivery);
     return Reply(
         QJsonObject{{QStringLiteral("ok"), true},
                     {QStringLiteral("expires_in"), context.config.verificationCodeTtlSeconds}});
@@ -220,11 +225,12 @@ Reply registerAccount(ServerContext& context, VerificationCodes& codes, const Ap
     requireAcceptablePassword(password, username);
     if (accountNameTaken(context, username))
         refuse::conflict(QStringLiteral("该账号名已被使用，请换一个。"));
-    if (emailTaken(context, email))
-        refuse::conflict(QStringLiteral("该邮箱已绑定其他账号，可直接找回密码。"));
-
+    // An address that has an account never got a code, so it ends at the code like a wrong
+    // one; only who holds a code for it (the mailbox owner) learns that it was taken meanwhile.
     codes.consume(QStringLiteral("register"), email, username,
                   textField(body, QStringLiteral("verification_code"), QStringLiteral("验证码")));
+    if (emailTaken(context, email))
+        refuse::conflict(QStringLiteral("该邮箱已绑定其他账号，可直接找回密码。"));
 
     const QString passwordHash = context.auth->hashPassword(password);
     const qint64 now = context.now();
@@ -290,8 +296,7 @@ Reply resetPassword(ServerContext& context, VerificationCodes& codes, const ApiR
 void registerAccountRoutes(Router& router, ServerContext& context) {
     auto codes = std::make_shared<VerificationCodes>(context);
 
-    router.post(QStringLiteral("/login"), {},
-                [&context](const ApiRequest& request) { return login(context, request); });
+    router.post(QStringLiteral("/login"), {}, login);
 
     router.get(QStringLiteral("/me"), RouteOptions::loggedIn().allowingTemporaryPassword(),
                [&context](const ApiRequest& request) {
@@ -305,8 +310,7 @@ void registerAccountRoutes(Router& router, ServerContext& context) {
                 });
 
     router.post(QStringLiteral("/change-password"),
-                RouteOptions::loggedIn().allowingTemporaryPassword(),
-                [&context](const ApiRequest& request) { return changePassword(context, request); });
+                RouteOptions::loggedIn().allowingTemporaryPassword(), changePassword);
 
     router.get(
         QStringLiteral("/verification/status"), RouteOptions::open(),

@@ -64,9 +64,8 @@ Reply assign(const ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerAssignmentRoutes(Router& router, ServerContext& context) {
-    router.post(QStringLiteral("/provider/assignments"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return assign(context, request); });
+void registerAssignmentRoutes(Router& router, ServerContext&) {
+    router.post(QStringLiteral("/provider/assignments"), RouteOptions::loggedIn(), assign);
 }
 
 } // namespace yvn::dev

@@ -103,14 +103,10 @@ Reply downloadAttachment(const ServerContext& context, const ApiRequest& request
 
 } // namespace
 
-void registerAttachmentRoutes(Router& router, ServerContext& context) {
-    router.post(
-        QStringLiteral("/conversations/{id}/attachments"),
-        RouteOptions::loggedIn().withBodyLimit(kUploadBodyCap),
-        [&context](const ApiRequest& request) { return uploadAttachment(context, request); });
-    router.get(
-        QStringLiteral("/attachments/{id}"), RouteOptions::loggedIn(),
-        [&context](const ApiRequest& request) { return downloadAttachment(context, request); });
+void registerAttachmentRoutes(Router& router, ServerContext&) {
+    router.post(QStringLiteral("/conversations/{id}/attachments"),
+                RouteOptions::loggedIn().withBodyLimit(kUploadBodyCap), uploadAttachment);
+    router.get(QStringLiteral("/attachments/{id}"), RouteOptions::loggedIn(), downloadAttachment);
 }
 
 } // namespace yvn::dev

@@ -120,8 +120,7 @@ void registerChatModerationRoutes(Router& router, ServerContext& context) {
                         return orderComplaint(context, request);
                     return messageReport(context, request, body);
                 });
-    router.post(QStringLiteral("/blocks"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return blockUser(context, request); });
+    router.post(QStringLiteral("/blocks"), RouteOptions::loggedIn(), blockUser);
 }
 
 } // namespace yvn::dev

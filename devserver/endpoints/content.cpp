@@ -88,12 +88,10 @@ Reply showContent(const ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerContentRoutes(Router& router, ServerContext& context) {
+void registerContentRoutes(Router& router, ServerContext&) {
     // The list is open to guests (titles only); reading an item needs a login.
-    router.get(QStringLiteral("/content"), RouteOptions::guestOrUser(),
-               [&context](const ApiRequest& request) { return listContent(context, request); });
-    router.get(QStringLiteral("/content/{id}"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return showContent(context, request); });
+    router.get(QStringLiteral("/content"), RouteOptions::guestOrUser(), listContent);
+    router.get(QStringLiteral("/content/{id}"), RouteOptions::loggedIn(), showContent);
 }
 
 } // namespace yvn::dev

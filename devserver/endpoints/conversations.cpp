@@ -14,36 +14,17 @@ namespace yvn::dev {
 namespace {
 
 QList<ConversationRow> conversationsOf(const ServerContext& context, const Caller& caller) {
-    QString where;
-    QVariantList binds;
-    if (caller.isCustomer()) {
-        where = QStringLiteral("customer_id = ?");
-        binds << caller.userId;
-    } else if (caller.isInstitutionOwner()) {
-        where = QStringLiteral("provider_id = ?");
-        binds << caller.userId;
-    } else if (caller.isStaff()) {
-        // Staff see only what is assigned to them right now.
-        where = QStringLiteral("provider_id = ? AND assigned_staff_id = ?");
-        binds << *caller.institutionOwnerId << caller.userId;
-    } else {
+    const auto scope = callerScope(caller, QString(), QStringLiteral("assigned_staff_id"));
+    if (!scope)
         return {}; // administrators take part in no conversation
-    }
     QSqlQuery query = context.db.run(
         QStringLiteral("SELECT id, customer_id, provider_id, assigned_staff_id FROM conversations"
                        " WHERE %1 ORDER BY updated_at DESC, id DESC")
-            .arg(where),
-        binds);
+            .arg(scope->where),
+        scope->binds);
     QList<ConversationRow> rows;
-    while (query.next()) {
-        ConversationRow row;
-        row.id = query.value(0).toLongLong();
-        row.customerId = query.value(1).toLongLong();
-        row.providerId = query.value(2).toLongLong();
-        if (!query.value(3).isNull())
-            row.assignedStaffId = query.value(3).toLongLong();
-        rows.append(row);
-    }
+    while (query.next())
+        rows.append(conversationAt(query));
     return rows;
 }
 
@@ -139,13 +120,9 @@ Reply startConversation(const ServerContext& context, const ApiRequest& request)
 
 } // namespace
 
-void registerConversationRoutes(Router& router, ServerContext& context) {
-    router.get(
-        QStringLiteral("/conversations"), RouteOptions::loggedIn(),
-        [&context](const ApiRequest& request) { return listConversations(context, request); });
-    router.post(
-        QStringLiteral("/conversations"), RouteOptions::loggedIn(),
-        [&context](const ApiRequest& request) { return startConversation(context, request); });
+void registerConversationRoutes(Router& router, ServerContext&) {
+    router.get(QStringLiteral("/conversations"), RouteOptions::loggedIn(), listConversations);
+    router.post(QStringLiteral("/conversations"), RouteOptions::loggedIn(), startConversation);
 }
 
 } // namespace yvn::dev

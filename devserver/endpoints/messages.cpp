@@ -8,6 +8,7 @@
 #include "router.h"
 #include "server_context.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <limits>
@@ -27,18 +28,45 @@ Reply listMessages(const ServerContext& context, const ApiRequest& request) {
     return Reply(messageRecords(context, caller, conversation, after));
 }
 
+// The optional id the sender's program gives a message: 1 to 64 of [A-Za-z0-9_-]; absent or
+// null for none.
+QString clientMessageIdOf(const QJsonObject& body) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+    const QJsonValue value = body.value(QStringLiteral("client_message_id"));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isString() || !pattern.match(value.toString()).hasMatch())
+        refuse::badRequest(QStringLiteral("消息编号无效：须为1至64位字母、数字、_ 或 -。"));
+    return value.toString();
+}
+
 Reply sendMessage(const ServerContext& context, const ApiRequest& request) {
     const Caller& caller = request.user();
     const ConversationRow conversation = requireConversation(
         context, caller, request.idParam(QStringLiteral("id"), QStringLiteral("会话不存在。")));
+    const QJsonObject json = request.jsonObject();
+    const QString clientMessageId = clientMessageIdOf(json);
+    if (!clientMessageId.isEmpty()) {
+        // A repeat (the answer to the first send was lost) gets the stored message again, and
+        // nobody receives it twice. The id is the sender's own: another sender's has no effect.
+        QSqlQuery stored =
+            context.db.run(QStringLiteral("SELECT id, conversation_id FROM messages"
+                                          " WHERE sender_id = ? AND client_message_id = ?"),
+                           {caller.userId, clientMessageId});
+        if (stored.next()) {
+            if (stored.value(1).toLongLong() != conversation.id)
+                refuse::conflict(QStringLiteral("该消息编号已用于其他会话的消息。"));
+            return Reply(messageRecord(context, conversation, stored.value(0).toLongLong()), 201);
+        }
+    }
     const QString body =
-        textField(request.jsonObject(), QStringLiteral("body"), QStringLiteral("消息内容"))
-            .trimmed();
+        textField(json, QStringLiteral("body"), QStringLiteral("消息内容")).trimmed();
     if (body.isEmpty())
         refuse::badRequest(QStringLiteral("消息内容不能为空。"));
     if (conversationBlocked(context, conversation))
         refuse::forbidden(blockedSendingText());
-    return Reply(postMessage(context, caller, conversation, body, std::nullopt), 201);
+    return Reply(postMessage(context, caller, conversation, body, std::nullopt, clientMessageId),
+                 201);
 }
 
 // "Hide on this device" hides the message for the caller's account only; the peer keeps it.
@@ -90,11 +118,10 @@ void answerSync(const ServerContext& context, const RealtimeHub::Connection& con
 
 void registerMessageRoutes(Router& router, ServerContext& context) {
     router.get(QStringLiteral("/conversations/{id}/messages"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return listMessages(context, request); });
+               listMessages);
     router.post(QStringLiteral("/conversations/{id}/messages"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return sendMessage(context, request); });
-    router.del(QStringLiteral("/messages/{id}"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return hideMessage(context, request); });
+                sendMessage);
+    router.del(QStringLiteral("/messages/{id}"), RouteOptions::loggedIn(), hideMessage);
     if (context.realtime) {
         context.realtime->setFrameHandler(
             QStringLiteral("sync"),

@@ -92,8 +92,15 @@ Reply placeOrder(const ServerContext& context, const ApiRequest& request) {
                        "  ON q.conversation_id = c.id WHERE q.id = ?), ?, ?)"),
         {newOrderNumber(context), quoteId, caller.userId, quote.value(1), quote.value(6),
          quote.value(7), quote.value(8), quote.value(9), quote.value(10), quoteId, now, now});
-    context.db.run(QStringLiteral("UPDATE quotes SET order_id = ?, updated_at = ? WHERE id = ?"),
-                   {orderId, now, quoteId});
+    // The revision both sides confirmed, checked where the quote is taken.
+    const bool taken =
+        context.db
+            .run(QStringLiteral("UPDATE quotes SET order_id = ?, updated_at = ? WHERE id = ?"
+                                " AND revision = ? AND order_id IS NULL AND withdrawn_at IS NULL"),
+                 {orderId, now, quoteId, quote.value(2)})
+            .numRowsAffected() > 0;
+    if (!taken)
+        refuse::conflict(QStringLiteral("报价已修改为新版本，请双方重新确认后再下单。"));
     context.db.run(QStringLiteral("INSERT INTO quote_events(quote_id, actor_id, action, revision,"
                                   " created_at) VALUES(?, ?, 'order_created', ?, ?)"),
                    {quoteId, caller.userId, quote.value(2), now});
@@ -112,23 +119,16 @@ Reply listOrders(const ServerContext& context, const ApiRequest& request) {
     const qint64 pageSize =
         request.queryCount(QStringLiteral("page_size"), kDefaultOrderPage, kMaxOrderPage);
     const qint64 page = qMax<qint64>(1, request.queryCount(QStringLiteral("page"), 1, 100000));
-    QString where;
-    QVariantList binds;
-    if (caller.isCustomer()) {
-        where = QStringLiteral("o.customer_id = ?");
-        binds << caller.userId;
-    } else if (caller.isInstitutionOwner()) {
-        where = QStringLiteral("o.provider_id = ?");
-        binds << caller.userId;
-    } else if (caller.isStaff()) {
-        where = QStringLiteral("o.provider_id = ? AND o.assigned_staff_id = ?");
-        binds << *caller.institutionOwnerId << caller.userId;
-    } else {
+    const auto scope =
+        callerScope(caller, QStringLiteral("o."), QStringLiteral("o.assigned_staff_id"));
+    if (!scope) {
         // Administrators have no orders of their own; an empty list, not a refusal.
         return Reply(QJsonObject{{QStringLiteral("items"), QJsonArray()},
                                  {QStringLiteral("total"), 0},
                                  {QStringLiteral("stats"), QJsonObject()}});
     }
+    QString where = scope->where;
+    QVariantList binds = scope->binds;
     const QString search = request.queryValue(QStringLiteral("q")).trimmed().left(kMaxSearchLength);
     if (!search.isEmpty()) {
         where += QStringLiteral(" AND (o.order_no LIKE ? ESCAPE '\\' OR o.service_title LIKE ?"
@@ -184,18 +184,13 @@ Reply listOrders(const ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerOrderRoutes(Router& router, ServerContext& context) {
-    router.post(QStringLiteral("/orders"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return placeOrder(context, request); });
-    router.get(QStringLiteral("/orders"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return listOrders(context, request); });
-    router.post(
-        QStringLiteral("/orders/{id}/transition"), RouteOptions::loggedIn(),
-        [&context](const ApiRequest& request) { return transitionOrder(context, request); });
-    router.post(QStringLiteral("/orders/{id}/request"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return requestOnOrder(context, request); });
-    router.post(QStringLiteral("/orders/{id}/decision"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return decideOnOrder(context, request); });
+void registerOrderRoutes(Router& router, ServerContext&) {
+    router.post(QStringLiteral("/orders"), RouteOptions::loggedIn(), placeOrder);
+    router.get(QStringLiteral("/orders"), RouteOptions::loggedIn(), listOrders);
+    router.post(QStringLiteral("/orders/{id}/transition"), RouteOptions::loggedIn(),
+                transitionOrder);
+    router.post(QStringLiteral("/orders/{id}/request"), RouteOptions::loggedIn(), requestOnOrder);
+    router.post(QStringLiteral("/orders/{id}/decision"), RouteOptions::loggedIn(), decideOnOrder);
 }
 
 } // namespace yvn::dev

@@ -380,26 +380,17 @@ void approvePendingReviews(const ServerContext& context) {
                                   " review_note = '' WHERE qualification_status = 'pending'"));
 }
 
-void registerProviderSettingsRoutes(Router& router, ServerContext& context) {
+void registerProviderSettingsRoutes(Router& router, ServerContext&) {
     const auto owner = [] { return RouteOptions::loggedIn({QStringLiteral("provider")}); };
-    router.get(QStringLiteral("/provider/services"), owner(),
-               [&context](const ApiRequest& request) { return listOwnServices(context, request); });
-    router.post(QStringLiteral("/provider/services"), owner(),
-                [&context](const ApiRequest& request) { return addService(context, request); });
-    router.post(QStringLiteral("/provider/services/{id}"), owner(),
-                [&context](const ApiRequest& request) { return changeService(context, request); });
-    router.get(QStringLiteral("/provider/profile"), owner(),
-               [&context](const ApiRequest& request) { return profile(context, request); });
-    router.post(QStringLiteral("/provider/location"), owner(),
-                [&context](const ApiRequest& request) { return setLocation(context, request); });
-    router.get(QStringLiteral("/provider/qualification/attachments"), owner(),
-               [&context](const ApiRequest& request) { return listDocuments(context, request); });
+    router.get(QStringLiteral("/provider/services"), owner(), listOwnServices);
+    router.post(QStringLiteral("/provider/services"), owner(), addService);
+    router.post(QStringLiteral("/provider/services/{id}"), owner(), changeService);
+    router.get(QStringLiteral("/provider/profile"), owner(), profile);
+    router.post(QStringLiteral("/provider/location"), owner(), setLocation);
+    router.get(QStringLiteral("/provider/qualification/attachments"), owner(), listDocuments);
     router.post(QStringLiteral("/provider/qualification/attachments"),
-                owner().withBodyLimit(kUploadBodyLimit),
-                [&context](const ApiRequest& request) { return uploadDocument(context, request); });
-    router.post(
-        QStringLiteral("/provider/qualification"), owner(),
-        [&context](const ApiRequest& request) { return submitQualification(context, request); });
+                owner().withBodyLimit(kUploadBodyLimit), uploadDocument);
+    router.post(QStringLiteral("/provider/qualification"), owner(), submitQualification);
 }
 
 } // namespace yvn::dev

@@ -127,23 +127,23 @@ Reply setStaffActive(const ServerContext& context, const ApiRequest& request, bo
     return staffAnswer(context, id);
 }
 
+Reply disableStaff(const ServerContext& context, const ApiRequest& request) {
+    return setStaffActive(context, request, false);
+}
+
+Reply enableStaff(const ServerContext& context, const ApiRequest& request) {
+    return setStaffActive(context, request, true);
+}
+
 } // namespace
 
-void registerProviderStaffRoutes(Router& router, ServerContext& context) {
+void registerProviderStaffRoutes(Router& router, ServerContext&) {
     const auto owner = [] { return RouteOptions::loggedIn({QStringLiteral("provider")}); };
-    router.get(QStringLiteral("/provider/staff"), owner(),
-               [&context](const ApiRequest& request) { return listStaff(context, request); });
-    router.post(QStringLiteral("/provider/staff"), owner(),
-                [&context](const ApiRequest& request) { return addStaff(context, request); });
-    router.post(
-        QStringLiteral("/provider/staff/{id}/reset-password"), owner(),
-        [&context](const ApiRequest& request) { return resetStaffPassword(context, request); });
-    router.post(
-        QStringLiteral("/provider/staff/{id}/disable"), owner(),
-        [&context](const ApiRequest& request) { return setStaffActive(context, request, false); });
-    router.post(
-        QStringLiteral("/provider/staff/{id}/enable"), owner(),
-        [&context](const ApiRequest& request) { return setStaffActive(context, request, true); });
+    router.get(QStringLiteral("/provider/staff"), owner(), listStaff);
+    router.post(QStringLiteral("/provider/staff"), owner(), addStaff);
+    router.post(QStringLiteral("/provider/staff/{id}/reset-password"), owner(), resetStaffPassword);
+    router.post(QStringLiteral("/provider/staff/{id}/disable"), owner(), disableStaff);
+    router.post(QStringLiteral("/provider/staff/{id}/enable"), owner(), enableStaff);
 }
 
 } // namespace yvn::dev

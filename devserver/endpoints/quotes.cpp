@@ -4,6 +4,7 @@
 #include "endpoints.h"
 
 #include "auth.h"
+#include "chat_store.h"
 #include "listing_filters.h"
 #include "router.h"
 #include "server_context.h"
@@ -139,28 +140,20 @@ Reply listQuotes(const ServerContext& context, const ApiRequest& request) {
     const qint64 limit =
         request.queryCount(QStringLiteral("limit"), kDefaultQuotePage, kMaxQuotePage);
     const qint64 offset = request.queryCount(QStringLiteral("offset"), 0, INT_MAX);
-    QString where;
-    QVariantList binds;
-    if (caller.isCustomer()) {
-        where = QStringLiteral("q.customer_id = ?");
-        binds << caller.userId;
-    } else if (caller.isInstitutionOwner()) {
-        where = QStringLiteral("q.provider_id = ?");
-        binds << caller.userId;
-    } else if (caller.isStaff()) {
-        where = QStringLiteral("q.provider_id = ? AND c.assigned_staff_id = ?");
-        binds << *caller.institutionOwnerId << caller.userId;
-    } else {
+    const auto scope =
+        callerScope(caller, QStringLiteral("q."), QStringLiteral("c.assigned_staff_id"));
+    if (!scope) {
         // Administrators have no quotes of their own.
         return Reply(
             QJsonObject{{QStringLiteral("items"), QJsonArray()}, {QStringLiteral("total"), 0}});
     }
+    QString where = scope->where;
+    QVariantList binds = scope->binds;
     if (request.hasQuery(QStringLiteral("conversation_id"))) {
         bool ok = false;
         const qint64 conversation =
             request.queryValue(QStringLiteral("conversation_id")).toLongLong(&ok);
-        const auto row = ok ? conversationRow(context, conversation) : std::nullopt;
-        if (!row || !partiesOf(*row).canSee(caller))
+        if (!ok || !visibleConversation(context, caller, conversation))
             refuse::notFound(QStringLiteral("会话不存在。"));
         where += QStringLiteral(" AND q.conversation_id = ?");
         binds << conversation;
@@ -179,16 +172,14 @@ Reply listQuotes(const ServerContext& context, const ApiRequest& request) {
         where;
     const qint64 total =
         context.db.scalar(QStringLiteral("SELECT COUNT(*)") + from, binds).toLongLong();
-    // Quotes that can still be confirmed or ordered come first, so that a page of finished
-    // quotes never hides open ones further down.
+    // Newest first by creation, an order no action changes: the client pages by offset, and
+    // a quote that moved up when it was confirmed, ordered or withdrawn would push an unseen one
+    // back onto a page already read.
     QVariantList pageBinds = binds;
-    pageBinds << context.now() << limit << offset;
-    QSqlQuery query = context.db.run(
-        QStringLiteral("SELECT q.id") + from +
-            QStringLiteral(" ORDER BY (q.order_id IS NULL AND q.withdrawn_at IS NULL"
-                           " AND q.expires_at > ?) DESC, q.updated_at DESC, q.id DESC"
-                           " LIMIT ? OFFSET ?"),
-        pageBinds);
+    pageBinds << limit << offset;
+    QSqlQuery query = context.db.run(QStringLiteral("SELECT q.id") + from +
+                                         QStringLiteral(" ORDER BY q.id DESC LIMIT ? OFFSET ?"),
+                                     pageBinds);
     QJsonArray items;
     while (query.next())
         items.append(quoteRecord(context, query.value(0).toLongLong()));
@@ -201,8 +192,9 @@ Reply createQuote(const ServerContext& context, const ApiRequest& request) {
     const QJsonObject body = request.jsonObject();
     const qint64 conversationId = positiveId(body, QStringLiteral("conversation_id"),
                                              QStringLiteral("请在咨询会话中提交报价。"));
-    const auto conversation = conversationRow(context, conversationId);
-    if (!conversation || conversation->providerId != caller.userId)
+    // requireOwner above: an owner sees exactly the conversations of the institution.
+    const auto conversation = visibleConversation(context, caller, conversationId);
+    if (!conversation)
         refuse::notFound(QStringLiteral("会话不存在。"));
     const qint64 customerId =
         positiveId(body, QStringLiteral("customer_id"), QStringLiteral("报价客户与会话不符。"));
@@ -232,59 +224,103 @@ Reply createQuote(const ServerContext& context, const ApiRequest& request) {
     return Reply(quoteRecord(context, id), 201);
 }
 
-Reply reviseQuote(const ServerContext& context, const ApiRequest& request) {
+struct OpenQuoteTexts {
+    QString ordered;
+    QString withdrawn;
+    QString stale;
+};
+
+struct OwnedQuote {
+    QuoteRow row;
+    QJsonObject body;
+    qint64 revision = 0; // the revision the body names, equal to the stored one
+};
+
+// The quote an institution owner changes: its own, neither ordered nor withdrawn, at the
+// revision the request names.
+OwnedQuote ownedOpenQuote(const ServerContext& context, const ApiRequest& request,
+                          const OpenQuoteTexts& texts) {
     const Caller& caller = request.user();
     requireOwner(caller);
-    const QuoteRow row =
-        visibleQuote(context, caller, request.idParam(QStringLiteral("id"), kQuoteMissing));
-    if (!row.parties.isOwner(caller))
+    OwnedQuote quote;
+    quote.row = visibleQuote(context, caller, request.idParam(QStringLiteral("id"), kQuoteMissing));
+    if (!quote.row.parties.isOwner(caller))
         refuse::notFound(kQuoteMissing);
-    const QJsonObject body = request.jsonObject();
-    if (row.ordered)
-        refuse::conflict(QStringLiteral("该报价已生成订单，不能再修改。"));
-    if (row.withdrawn)
-        refuse::conflict(QStringLiteral("该报价已撤回，不能再修改。"));
-    requireCurrentRevision(body, row, QStringLiteral("报价已被更新，请刷新后在最新版本上修改。"));
+    quote.body = request.jsonObject();
+    if (quote.row.ordered)
+        refuse::conflict(texts.ordered);
+    if (quote.row.withdrawn)
+        refuse::conflict(texts.withdrawn);
+    requireCurrentRevision(quote.body, quote.row, texts.stale);
+    quote.revision = quote.row.revision;
+    return quote;
+}
+
+// The condition every change of an open quote carries in its own statement, so that a change
+// made meanwhile (a revision, a withdrawal, an order) is never overwritten. Binds: id, revision.
+const QString kStillOpenAt =
+    QStringLiteral(" WHERE id = ? AND revision = ? AND order_id IS NULL AND withdrawn_at IS NULL");
+
+Reply reviseQuote(const ServerContext& context, const ApiRequest& request) {
+    const OpenQuoteTexts texts{QStringLiteral("该报价已生成订单，不能再修改。"),
+                               QStringLiteral("该报价已撤回，不能再修改。"),
+                               QStringLiteral("报价已被更新，请刷新后在最新版本上修改。")};
+    const OwnedQuote quote = ownedOpenQuote(context, request, texts);
+    const QuoteRow& row = quote.row;
+    const QJsonObject& body = quote.body;
     if (body.contains(QStringLiteral("service_id")) &&
         positiveId(body, QStringLiteral("service_id"), QStringLiteral("服务项目无效。")) !=
             row.serviceId)
         refuse::badRequest(QStringLiteral("修改报价不能更换服务项目，请重新报价。"));
     const QuoteTerms terms = termsOf(context, body);
-    const qint64 revision = row.revision + 1;
+    const qint64 revision = quote.revision + 1;
     Database::Transaction transaction(context.db);
-    context.db.run(QStringLiteral("UPDATE quotes SET service_content = ?, service_scope = ?,"
-                                  " amount_cents = ?, expires_at = ?, revision = ?,"
-                                  " updated_at = ? WHERE id = ?"),
-                   {terms.content, terms.scope, terms.amountCents, terms.expiresAt, revision,
-                    context.now(), row.id});
-    addEvent(context, row.id, caller.userId, QStringLiteral("quote_revised"), revision,
+    const bool changed =
+        context.db
+            .run(QStringLiteral("UPDATE quotes SET service_content = ?, service_scope = ?,"
+                                " amount_cents = ?, expires_at = ?, revision = revision + 1,"
+                                " updated_at = ?") +
+                     kStillOpenAt,
+                 {terms.content, terms.scope, terms.amountCents, terms.expiresAt, context.now(),
+                  row.id, quote.revision})
+            .numRowsAffected() > 0;
+    if (!changed)
+        refuse::conflict(texts.stale);
+    addEvent(context, row.id, request.user().userId, QStringLiteral("quote_revised"), revision,
              snapshotOf(terms));
     transaction.commit();
     return Reply(quoteRecord(context, row.id));
 }
 
 Reply withdrawQuote(const ServerContext& context, const ApiRequest& request) {
-    const Caller& caller = request.user();
-    requireOwner(caller);
-    const QuoteRow row =
-        visibleQuote(context, caller, request.idParam(QStringLiteral("id"), kQuoteMissing));
-    if (!row.parties.isOwner(caller))
-        refuse::notFound(kQuoteMissing);
-    const QJsonObject body = request.jsonObject();
-    if (row.ordered)
-        refuse::conflict(QStringLiteral("该报价已生成订单，不能撤回。"));
-    if (row.withdrawn)
-        refuse::conflict(QStringLiteral("该报价已经撤回。"));
-    requireCurrentRevision(body, row, QStringLiteral("报价已被更新，请刷新后重试。"));
+    const OpenQuoteTexts texts{QStringLiteral("该报价已生成订单，不能撤回。"),
+                               QStringLiteral("该报价已经撤回。"),
+                               QStringLiteral("报价已被更新，请刷新后重试。")};
+    const OwnedQuote quote = ownedOpenQuote(context, request, texts);
     const QString reason =
-        requiredNote(body, QStringLiteral("reason"), QStringLiteral("请填写撤回原因。"));
+        requiredNote(quote.body, QStringLiteral("reason"), QStringLiteral("请填写撤回原因。"));
     Database::Transaction transaction(context.db);
-    context.db.run(QStringLiteral("UPDATE quotes SET withdrawn_at = ?, withdrawal_reason = ?,"
-                                  " updated_at = ? WHERE id = ?"),
-                   {context.now(), reason, context.now(), row.id});
-    addEvent(context, row.id, caller.userId, QStringLiteral("quote_withdrawn"), row.revision);
+    const bool changed =
+        context.db
+            .run(QStringLiteral("UPDATE quotes SET withdrawn_at = ?, withdrawal_reason = ?,"
+                                " updated_at = ?") +
+                     kStillOpenAt,
+                 {context.now(), reason, context.now(), quote.row.id, quote.revision})
+            .numRowsAffected() > 0;
+    if (!changed)
+        refuse::conflict(texts.stale);
+    addEvent(context, quote.row.id, request.user().userId, QStringLiteral("quote_withdrawn"),
+             quote.revision);
     transaction.commit();
-    return Reply(quoteRecord(context, row.id));
+    return Reply(quoteRecord(context, quote.row.id));
+}
+
+bool alreadyConfirmed(const ServerContext& context, const QuoteRow& row, const QString& side) {
+    return context.db
+        .scalar(QStringLiteral("SELECT 1 FROM quote_confirmations WHERE quote_id = ?"
+                               " AND revision = ? AND side = ?"),
+                {row.id, row.revision, side})
+        .isValid();
 }
 
 Reply confirmQuote(const ServerContext& context, const ApiRequest& request) {
@@ -310,12 +346,17 @@ Reply confirmQuote(const ServerContext& context, const ApiRequest& request) {
     requireCurrentRevision(body, row,
                            QStringLiteral("报价已修改为新版本，请核对最新内容和金额后再确认。"));
     Database::Transaction transaction(context.db);
+    // The confirmation names the revision the quote has when it is written, never an older one.
     const bool added =
         context.db
             .run(QStringLiteral("INSERT OR IGNORE INTO quote_confirmations(quote_id, revision,"
-                                " side, user_id, confirmed_at) VALUES(?, ?, ?, ?, ?)"),
-                 {row.id, row.revision, side, caller.userId, context.now()})
+                                " side, user_id, confirmed_at) SELECT id, revision, ?, ?, ?"
+                                " FROM quotes") +
+                     kStillOpenAt + QStringLiteral(" AND expires_at > ?"),
+                 {side, caller.userId, context.now(), row.id, row.revision, context.now()})
             .numRowsAffected() > 0;
+    if (!added && !alreadyConfirmed(context, row, side))
+        refuse::conflict(QStringLiteral("报价已修改为新版本，请核对最新内容和金额后再确认。"));
     if (added) {
         addEvent(context, row.id, caller.userId,
                  side == QLatin1String("customer") ? QStringLiteral("customer_confirmed")
@@ -330,17 +371,12 @@ Reply confirmQuote(const ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerQuoteRoutes(Router& router, ServerContext& context) {
-    router.get(QStringLiteral("/quotes"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return listQuotes(context, request); });
-    router.post(QStringLiteral("/quotes"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return createQuote(context, request); });
-    router.post(QStringLiteral("/quotes/{id}/revise"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return reviseQuote(context, request); });
-    router.post(QStringLiteral("/quotes/{id}/withdraw"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return withdrawQuote(context, request); });
-    router.post(QStringLiteral("/quotes/{id}/confirm"), RouteOptions::loggedIn(),
-                [&context](const ApiRequest& request) { return confirmQuote(context, request); });
+void registerQuoteRoutes(Router& router, ServerContext&) {
+    router.get(QStringLiteral("/quotes"), RouteOptions::loggedIn(), listQuotes);
+    router.post(QStringLiteral("/quotes"), RouteOptions::loggedIn(), createQuote);
+    router.post(QStringLiteral("/quotes/{id}/revise"), RouteOptions::loggedIn(), reviseQuote);
+    router.post(QStringLiteral("/quotes/{id}/withdraw"), RouteOptions::loggedIn(), withdrawQuote);
+    router.post(QStringLiteral("/quotes/{id}/confirm"), RouteOptions::loggedIn(), confirmQuote);
 }
 
 } // namespace yvn::dev

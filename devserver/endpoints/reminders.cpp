@@ -145,15 +145,13 @@ Reply saveSubscription(const ServerContext& context, const ApiRequest& request) 
 } // namespace
 
 void registerReminderRoutes(Router& router, ServerContext& context) {
-    router.get(QStringLiteral("/me/policy-reminders"), RouteOptions::loggedIn(),
-               [&context](const ApiRequest& request) { return listReminders(context, request); });
+    router.get(QStringLiteral("/me/policy-reminders"), RouteOptions::loggedIn(), listReminders);
     router.get(QStringLiteral("/me/policy-subscriptions"), RouteOptions::loggedIn(),
                [&context](const ApiRequest& request) {
                    return Reply(subscriptionJson(loadSubscription(context, request.user().userId)));
                });
-    router.post(
-        QStringLiteral("/me/policy-subscriptions"), RouteOptions::loggedIn(),
-        [&context](const ApiRequest& request) { return saveSubscription(context, request); });
+    router.post(QStringLiteral("/me/policy-subscriptions"), RouteOptions::loggedIn(),
+                saveSubscription);
 }
 
 } // namespace yvn::dev

@@ -117,9 +117,8 @@ Reply listServices(const ServerContext& context, const ApiRequest& request) {
 
 } // namespace
 
-void registerServiceRoutes(Router& router, ServerContext& context) {
-    router.get(QStringLiteral("/services"), RouteOptions::guestOrUser(),
-               [&context](const ApiRequest& request) { return listServices(context, request); });
+void registerServiceRoutes(Router& router, ServerContext&) {
+    router.get(QStringLiteral("/services"), RouteOptions::guestOrUser(), listServices);
 }
 
 } // namespace yvn::dev

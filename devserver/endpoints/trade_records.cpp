@@ -20,41 +20,6 @@ constexpr qint64 kMaxAmountCents = 100'000'000LL * 100;
 
 } // namespace
 
-bool Parties::isCustomer(const Caller& caller) const {
-    return caller.userId == customerId;
-}
-
-bool Parties::isOwner(const Caller& caller) const {
-    return caller.isInstitutionOwner() && caller.userId == providerId;
-}
-
-bool Parties::canSee(const Caller& caller) const {
-    if (isCustomer(caller) || isOwner(caller))
-        return true;
-    return caller.isStaff() && *caller.institutionOwnerId == providerId && staffId &&
-           *staffId == caller.userId;
-}
-
-std::optional<ConversationRow> conversationRow(const ServerContext& context, qint64 id) {
-    QSqlQuery query = context.db.run(
-        QStringLiteral("SELECT id, customer_id, provider_id, assigned_staff_id FROM conversations"
-                       " WHERE id = ?"),
-        {id});
-    if (!query.next())
-        return std::nullopt;
-    ConversationRow row;
-    row.id = query.value(0).toLongLong();
-    row.customerId = query.value(1).toLongLong();
-    row.providerId = query.value(2).toLongLong();
-    if (!query.value(3).isNull())
-        row.staffId = query.value(3).toLongLong();
-    return row;
-}
-
-Parties partiesOf(const ConversationRow& row) {
-    return Parties{row.customerId, row.providerId, row.staffId};
-}
-
 std::optional<qint64> parseAmountCents(const QString& text) {
     static const QRegularExpression pattern(QStringLiteral("^(\\d{1,9})(?:\\.(\\d{1,2}))?$"));
     const QRegularExpressionMatch match = pattern.match(text.trimmed());

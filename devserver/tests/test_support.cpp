@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "demo_data.h"
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -9,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -65,6 +69,58 @@ ApiResponse ApiClient::send(const QByteArray& method, const QString& path, const
     else if (document.isArray())
         response.json = document.array();
     reply->deleteLater();
+    return response;
+}
+
+ApiResponse ApiClient::postFrom(const QHostAddress& source, const QString& path,
+                                const QJsonObject& body) {
+    // QNetworkAccessManager cannot choose the source address, so this speaks HTTP/1.1 itself.
+    const QByteArray content = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    ApiResponse response;
+    if (!socket.bind(source)) {
+        response.networkError = socket.errorString();
+        return response;
+    }
+    QByteArray received;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    const auto complete = [&received] {
+        const qsizetype end = received.indexOf("\r\n\r\n");
+        if (end < 0)
+            return false;
+        const QByteArray head = received.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            at < 0 ? 0 : head.mid(at + 15, head.indexOf('\n', at) - at - 15).trimmed().toLongLong();
+        return received.size() >= end + 4 + length;
+    };
+    QObject::connect(&socket, &QTcpSocket::connected, [&] {
+        socket.write("POST /api" + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                     "Content-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" +
+                     content);
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        received += socket.readAll();
+        if (complete())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timeout.start(20000);
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_port);
+    loop.exec();
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0) {
+        response.networkError = QStringLiteral("no answer");
+        return response;
+    }
+    response.status = received.split(' ').value(1).toInt();
+    response.raw = received.mid(end + 4);
+    response.json = QJsonDocument::fromJson(response.raw).object();
     return response;
 }
 
@@ -170,6 +226,74 @@ void TestServer::execSql(const QString& sql, const QVariantList& binds) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+RealtimeChannel::RealtimeChannel(quint16 port, const QString& token) {
+    socket->setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(socket.get(), &QWebSocket::textMessageReceived, [this](const QString& text) {
+        frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
+    });
+    QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
+    request.setRawHeader("authorization", "Bearer " + token.toUtf8());
+    socket->open(request);
+}
+
+QList<QJsonObject> RealtimeChannel::all(const QString& type) const {
+    QList<QJsonObject> found;
+    for (const QJsonObject& frame : frames) {
+        if (frame.value(QStringLiteral("type")).toString() == type)
+            found.append(frame);
+    }
+    return found;
+}
+
+int RealtimeChannel::count(const QString& type) const {
+    return int(all(type).size());
+}
+
+QJsonObject RealtimeChannel::last(const QString& type) const {
+    const QList<QJsonObject> found = all(type);
+    return found.isEmpty() ? QJsonObject() : found.last();
+}
+
+void RealtimeChannel::sync(qint64 conversationId, qint64 afterId) {
+    socket->sendTextMessage(QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("sync")},
+                                  {QStringLiteral("conversation_id"), conversationId},
+                                  {QStringLiteral("after_id"), afterId}})
+            .toJson(QJsonDocument::Compact)));
+}
+
+QString ServerTestCase::loginAs(const QString& username) {
+    QString password = DemoAccounts::kOtherInstitutionPassword;
+    if (username == DemoAccounts::kCustomer)
+        password = DemoAccounts::kCustomerPassword;
+    else if (username == DemoAccounts::kInstitution)
+        password = DemoAccounts::kInstitutionPassword;
+    else if (username == DemoAccounts::kStaff)
+        password = DemoAccounts::kStaffPassword;
+    else if (username == DemoAccounts::kAdmin)
+        password = DemoAccounts::kAdminPassword;
+    return m_server->login(username, password);
+}
+
+qint64 ServerTestCase::userIdOf(const QString& token) {
+    return api().get(QStringLiteral("/me"), token).object()[QStringLiteral("id")].toInteger();
+}
+
+void ServerTestCase::initTestCase() {
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("yvn.devserver.info=false\nyvn.devserver.*.info=false"));
+}
+
+void ServerTestCase::init() {
+    m_server = std::make_unique<TestServer>([this](DevServerConfig& config) { configure(config); });
+    QVERIFY(m_server->start());
+    prepare();
+}
+
+void ServerTestCase::cleanup() {
+    m_server.reset();
 }
 
 } // namespace yvn::dev::test

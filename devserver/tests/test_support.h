@@ -3,14 +3,17 @@
 #include "dev_server.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWebSocket>
 
 #include <functional>
 #include <memory>
@@ -37,6 +40,8 @@ public:
     ApiResponse post(const QString& path, const QJsonObject& body, const QString& token = {});
     ApiResponse send(const QByteArray& method, const QString& path, const QByteArray& body,
                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
+    // A POST from another loopback address (127.0.0.2, ...): another requester to the server.
+    ApiResponse postFrom(const QHostAddress& source, const QString& path, const QJsonObject& body);
     void setPort(quint16 port) { m_port = port; }
 
 private:
@@ -86,5 +91,39 @@ private:
 };
 
 constexpr int kTestPasswordIterations = 1000;
+
+// A realtime socket of one session that keeps every frame it receives.
+struct RealtimeChannel {
+    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
+    QList<QJsonObject> frames;
+
+    RealtimeChannel(quint16 port, const QString& token);
+    int count(const QString& type) const;
+    QList<QJsonObject> all(const QString& type) const;
+    QJsonObject last(const QString& type) const;
+    void sync(qint64 conversationId, qint64 afterId);
+};
+
+// What every test class of a fresh server per test function shares: the server with its
+// client, quiet info logs, and logins of the demo accounts by name. A test class overrides
+// configure() to adjust the server and prepare() for what each test starts from.
+class ServerTestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<TestServer> m_server;
+
+    ApiClient& api() { return m_server->api(); }
+    virtual void configure(DevServerConfig& config) { Q_UNUSED(config) }
+    virtual void prepare() {}
+    // A demo account's token (empty when the login failed), and an account's id by its token.
+    QString loginAs(const QString& username);
+    qint64 userIdOf(const QString& token);
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+};
 
 } // namespace yvn::dev::test

@@ -23,44 +23,16 @@ QList<QPair<QByteArray, QByteArray>> bearer(const QString& token) {
 
 } // namespace
 
-class TstAccountManagementApi : public QObject {
+class TstAccountManagementApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
-    ApiClient& api() { return m_server->api(); }
     ApiResponse del(const QString& path, const QString& token) {
         return api().send("DELETE", path, {}, bearer(token));
     }
-    qint64 userId(const QString& username) {
-        return api()
-            .get(QStringLiteral("/me"), m_server->login(username, passwordOf(username)))
-            .object()
-            .value(QStringLiteral("id"))
-            .toInteger();
-    }
-    static QString passwordOf(const QString& username) {
-        if (username == DemoAccounts::kCustomer)
-            return DemoAccounts::kCustomerPassword;
-        if (username == DemoAccounts::kInstitution)
-            return DemoAccounts::kInstitutionPassword;
-        if (username == DemoAccounts::kStaff)
-            return DemoAccounts::kStaffPassword;
-        return DemoAccounts::kOtherInstitutionPassword;
-    }
+    qint64 userId(const QString& username) { return userIdOf(loginAs(username)); }
 
 private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver.*.info=false"));
-    }
-
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
-    }
-
-    void cleanup() { m_server.reset(); }
-
     void everyRouteNeedsASession() {
         const QList<QPair<QByteArray, QString>> routes = {{"GET", "/sessions"},
                                                           {"DELETE", "/sessions/1"},

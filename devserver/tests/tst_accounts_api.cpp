@@ -45,25 +45,10 @@ QJsonObject codeRequest(const QString& username, const QString& email, const QSt
 
 } // namespace
 
-class TstAccountsApi : public QObject {
+class TstAccountsApi : public ServerTestCase {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TestServer> m_server;
-    ApiClient& api() { return m_server->api(); }
-
 private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver.http.info=false"));
-    }
-
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
-    }
-
-    void cleanup() { m_server.reset(); }
-
     void healthReportsSchema16() {
         const ApiResponse response = api().get(QStringLiteral("/health"));
         QCOMPARE(response.status, 200);
@@ -464,12 +449,16 @@ private slots:
             api().post(QStringLiteral("/register"),
                        registrationBody(*m_server, QStringLiteral("new.customer"), email, code));
         QCOMPARE(reused.status, 409);
+        // An address that has an account gets the neutral answer, and no code.
+        const int issued = m_server->codesIssued();
+        m_server->server().advanceClock(61);
         QCOMPARE(
             api()
                 .post(QStringLiteral("/verification/request"),
                       codeRequest(QStringLiteral("other.name"), email, QStringLiteral("register")))
                 .status,
-            409);
+            200);
+        QCOMPARE(m_server->codesIssued(), issued);
         QVERIFY(
             !m_server->login(QStringLiteral("new.customer"), QStringLiteral("Register-Pass-123"))
                  .isEmpty());
@@ -662,6 +651,96 @@ private slots:
                 .status,
             429);
     }
+    void codeBelongsToItsAccountName() {
+        const QString email = QStringLiteral("two.names@example.com");
+        const auto request = [&](const QString& username) {
+            return api()
+                .post(QStringLiteral("/verification/request"),
+                      codeRequest(username, email, QStringLiteral("register")))
+                .status;
+        };
+        QCOMPARE(request(QStringLiteral("first.name")), 200);
+        const QString first = m_server->lastCode(email, QStringLiteral("register"));
+        m_server->server().advanceClock(61);
+        // Someone asks for the same address under another name: the first code stays good,
+        // and is spent only under the name it was issued for.
+        QCOMPARE(request(QStringLiteral("second.name")), 200);
+        QVERIFY(m_server->lastCode(email, QStringLiteral("register")) != first);
+        const auto registerAs = [&](const QString& username) {
+            return api()
+                .post(QStringLiteral("/register"),
+                      registrationBody(*m_server, username, email, first))
+                .status;
+        };
+        QCOMPARE(registerAs(QStringLiteral("second.name")), 400);
+        QCOMPARE(registerAs(QStringLiteral("first.name")), 201);
+    }
+
+    void strangerCannotUseUpSomeoneElsesRequests_data() {
+        QTest::addColumn<QString>("purpose");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("registration") << QStringLiteral("register") << QStringLiteral("victim.name")
+                                      << QStringLiteral("victim@example.com");
+        QTest::newRow("reset") << QStringLiteral("password_reset") << DemoAccounts::kCustomer
+                               << QStringLiteral("demo.customer@example.com");
+    }
+
+    void strangerCannotUseUpSomeoneElsesRequests() {
+        QFETCH(QString, purpose);
+        QFETCH(QString, username);
+        QFETCH(QString, email);
+        m_server->execSql(QStringLiteral("UPDATE users SET email = ? WHERE username = ?"),
+                          {QStringLiteral("demo.customer@example.com"), DemoAccounts::kCustomer});
+        const QHostAddress stranger(QStringLiteral("127.0.0.2"));
+        const QJsonObject body = codeRequest(username, email, purpose);
+        // The stranger spends the whole hourly allowance of the address, as seen from there.
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(api().postFrom(stranger, QStringLiteral("/verification/request"), body).status,
+                     200);
+            m_server->server().advanceClock(61);
+        }
+        QCOMPARE(api().postFrom(stranger, QStringLiteral("/verification/request"), body).status,
+                 429);
+        // The owner of the address still gets a code, right after the stranger's last try.
+        const int issued = m_server->codesIssued();
+        QCOMPARE(api().post(QStringLiteral("/verification/request"), body).status, 200);
+        QCOMPARE(m_server->codesIssued(), issued + 1);
+        QCOMPARE(m_server->lastCode(email, purpose).size(), 6);
+    }
+
+    void registrationDoesNotTellWhetherAnAddressHasAnAccount() {
+        m_server->execSql(QStringLiteral("UPDATE users SET email = ? WHERE username = ?"),
+                          {QStringLiteral("taken@example.com"), DemoAccounts::kCustomer});
+        const ApiResponse taken =
+            api().post(QStringLiteral("/verification/request"),
+                       codeRequest(QStringLiteral("fresh.one"), QStringLiteral("taken@example.com"),
+                                   QStringLiteral("register")));
+        const ApiResponse free =
+            api().post(QStringLiteral("/verification/request"),
+                       codeRequest(QStringLiteral("fresh.two"), QStringLiteral("free@example.com"),
+                                   QStringLiteral("register")));
+        QCOMPARE(taken.status, free.status);
+        QCOMPARE(taken.raw, free.raw);
+        QVERIFY(m_server->lastCode(QStringLiteral("taken@example.com"), QStringLiteral("register"))
+                    .isEmpty());
+        // Registering with the taken address ends like a wrong code for a free one.
+        const ApiResponse takenRegistration = api().post(
+            QStringLiteral("/register"),
+            registrationBody(*m_server, QStringLiteral("fresh.one"),
+                             QStringLiteral("taken@example.com"), QStringLiteral("123456")));
+        const QString freeCode =
+            m_server->lastCode(QStringLiteral("free@example.com"), QStringLiteral("register"));
+        const ApiResponse wrongCode = api().post(
+            QStringLiteral("/register"),
+            registrationBody(*m_server, QStringLiteral("fresh.two"),
+                             QStringLiteral("free@example.com"),
+                             freeCode == QStringLiteral("123456") ? QStringLiteral("654321")
+                                                                  : QStringLiteral("123456")));
+        QCOMPARE(takenRegistration.status, 400);
+        QCOMPARE(takenRegistration.raw, wrongCode.raw);
+    }
+
     // The load tool's accounts: created once with the configured password, as a registration
     // would leave them; a later start adds the missing ones and leaves the others alone.
     void loadCustomersAreSeededOnRequest() {

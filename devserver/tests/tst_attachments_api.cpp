@@ -49,15 +49,12 @@ QByteArray wavBytes(int millis, bool honestSize = true) {
 
 } // namespace
 
-class TstAttachmentsApi : public QObject {
+class TstAttachmentsApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
     QString m_customer, m_owner, m_staff;
     qint64 m_conversation = 0;
-
-    ApiClient& api() { return m_server->api(); }
 
     ApiResponse upload(const QString& token, qint64 conversation, const QString& kind,
                        const QString& filename, const QByteArray& content) {
@@ -69,15 +66,7 @@ private:
                           token);
     }
 
-private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("yvn.devserver.info=false\nyvn.devserver.*.info=false"));
-    }
-
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
+    void prepare() override {
         m_customer = m_server->login(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword);
         m_owner = m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword);
         m_staff = m_server->login(DemoAccounts::kStaff, DemoAccounts::kStaffPassword);
@@ -90,8 +79,7 @@ private slots:
         QVERIFY(m_conversation > 0);
     }
 
-    void cleanup() { m_server.reset(); }
-
+private slots:
     void uploadChecks_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("content");

@@ -11,46 +11,12 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <limits>
+
 using namespace yvn::dev;
 using namespace yvn::dev::test;
 
 namespace {
-
-// A realtime socket of one session that keeps every frame it receives.
-struct Channel {
-    std::unique_ptr<QWebSocket> socket = std::make_unique<QWebSocket>();
-    QList<QJsonObject> frames;
-
-    Channel(quint16 port, const QString& token) {
-        socket->setProxy(QNetworkProxy::NoProxy);
-        QObject::connect(socket.get(), &QWebSocket::textMessageReceived,
-                         [this](const QString& text) {
-                             frames.append(QJsonDocument::fromJson(text.toUtf8()).object());
-                         });
-        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/ws").arg(port)));
-        request.setRawHeader("authorization", "Bearer " + token.toUtf8());
-        socket->open(request);
-    }
-    int count(const QString& type) const {
-        return int(std::count_if(frames.cbegin(), frames.cend(), [&type](const QJsonObject& f) {
-            return f.value(QStringLiteral("type")).toString() == type;
-        }));
-    }
-    QJsonObject last(const QString& type) const {
-        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
-            if (it->value(QStringLiteral("type")).toString() == type)
-                return *it;
-        }
-        return {};
-    }
-    void sync(qint64 conversationId, qint64 afterId) {
-        socket->sendTextMessage(QString::fromUtf8(
-            QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("sync")},
-                                      {QStringLiteral("conversation_id"), conversationId},
-                                      {QStringLiteral("after_id"), afterId}})
-                .toJson(QJsonDocument::Compact)));
-    }
-};
 
 QList<qint64> idsOf(const QJsonArray& messages) {
     QList<qint64> ids;
@@ -61,19 +27,13 @@ QList<qint64> idsOf(const QJsonArray& messages) {
 
 } // namespace
 
-class TstChatApi : public QObject {
+class TstChatApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
     QString m_customer, m_owner, m_staff, m_admin;
     qint64 m_customerId = 0, m_ownerId = 0, m_staffId = 0;
 
-    ApiClient& api() { return m_server->api(); }
-
-    qint64 userId(const QString& token) {
-        return api().get(QStringLiteral("/me"), token).object()[QStringLiteral("id")].toInteger();
-    }
     ApiResponse start(const QString& token, const QString& peer) {
         return api().post(QStringLiteral("/conversations"),
                           QJsonObject{{QStringLiteral("peer_username"), peer}}, token);
@@ -81,6 +41,35 @@ private:
     ApiResponse send(const QString& token, qint64 conversation, const QString& text) {
         return api().post(QStringLiteral("/conversations/%1/messages").arg(conversation),
                           QJsonObject{{QStringLiteral("body"), text}}, token);
+    }
+    ApiResponse sendWithId(const QString& token, qint64 conversation, const QString& text,
+                           const QJsonValue& clientMessageId) {
+        return api().post(QStringLiteral("/conversations/%1/messages").arg(conversation),
+                          QJsonObject{{QStringLiteral("body"), text},
+                                      {QStringLiteral("client_message_id"), clientMessageId}},
+                          token);
+    }
+    // Frames reach a socket in order: once the answer to this sync is in, so is every frame
+    // the server sent that socket before it.
+    static bool drained(RealtimeChannel& channel, qint64 conversation) {
+        const int answered = channel.count(QStringLiteral("sync"));
+        channel.sync(conversation, std::numeric_limits<qint32>::max());
+        return QTest::qWaitFor([&] { return channel.count(QStringLiteral("sync")) > answered; },
+                               10000);
+    }
+    static QList<QJsonObject> messageFrames(const RealtimeChannel& channel, qint64 id) {
+        QList<QJsonObject> found;
+        for (const QJsonObject& frame : channel.all(QStringLiteral("message"))) {
+            if (frame[QStringLiteral("message")][QStringLiteral("id")].toInteger() == id)
+                found.append(frame[QStringLiteral("message")].toObject());
+        }
+        return found;
+    }
+    static QJsonObject receipt(qint64 conversation, qint64 delivered, qint64 read) {
+        return {{QStringLiteral("type"), QStringLiteral("receipt")},
+                {QStringLiteral("conversation_id"), conversation},
+                {QStringLiteral("delivered_up_to"), delivered},
+                {QStringLiteral("read_up_to"), read}};
     }
     ApiResponse messages(const QString& token, qint64 conversation, const QString& query = {}) {
         return api().get(
@@ -110,31 +99,23 @@ private:
             {staff, conversation});
     }
 
-private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(
-            QStringLiteral("yvn.devserver.info=false\nyvn.devserver.*.info=false"));
-    }
+    // Starts without the demo conversation of the quotes and orders: these tests count
+    // the demo customer's conversations from none.
+    void configure(DevServerConfig& config) override { config.seedTradeDemo = false; }
 
-    void init() {
-        // Starts without the demo conversation of the quotes and orders: these tests count
-        // the demo customer's conversations from none.
-        m_server = std::make_unique<TestServer>(
-            [](DevServerConfig& config) { config.seedTradeDemo = false; });
-        QVERIFY(m_server->start());
+    void prepare() override {
         m_customer = m_server->login(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword);
         m_owner = m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword);
         m_staff = m_server->login(DemoAccounts::kStaff, DemoAccounts::kStaffPassword);
         m_admin = m_server->login(DemoAccounts::kAdmin, DemoAccounts::kAdminPassword);
         QVERIFY(!m_customer.isEmpty() && !m_owner.isEmpty() && !m_staff.isEmpty() &&
                 !m_admin.isEmpty());
-        m_customerId = userId(m_customer);
-        m_ownerId = userId(m_owner);
-        m_staffId = userId(m_staff);
+        m_customerId = userIdOf(m_customer);
+        m_ownerId = userIdOf(m_owner);
+        m_staffId = userIdOf(m_staff);
     }
 
-    void cleanup() { m_server.reset(); }
-
+private slots:
     void conversationAndReadingState() {
         const ApiResponse first = start(m_customer, DemoAccounts::kInstitution);
         QCOMPARE(first.status, 201);
@@ -271,12 +252,134 @@ private slots:
         QCOMPARE(idsOf(messages(m_owner, id).array()), (QList<qint64>{first, last}));
         QCOMPARE(hide(m_customer, last + 100).status, 404);
 
-        Channel channel(m_server->port(), m_customer);
+        RealtimeChannel channel(m_server->port(), m_customer);
         QTRY_COMPARE_WITH_TIMEOUT(channel.count(QStringLiteral("ready")), 1, 5000);
         channel.sync(id, 0);
         QTRY_COMPARE_WITH_TIMEOUT(channel.count(QStringLiteral("sync")), 1, 5000);
         QCOMPARE(idsOf(channel.last(QStringLiteral("sync"))[QStringLiteral("messages")].toArray()),
                  QList<qint64>{first});
+    }
+
+    void repeatedSendIsStoredOnce() {
+        const qint64 id = demoConversation();
+        RealtimeChannel owner(m_server->port(), m_owner);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("ready")), 1, 5000);
+
+        const ApiResponse first = sendWithId(m_customer, id, QStringLiteral("你好"), "c-1_A");
+        QCOMPARE(first.status, 201);
+        QCOMPARE(first.object()[QStringLiteral("client_message_id")].toString(),
+                 QStringLiteral("c-1_A"));
+        // The answer to the first send was lost: the same id again is the same message.
+        const ApiResponse repeat = sendWithId(m_customer, id, QStringLiteral("你好"), "c-1_A");
+        QCOMPARE(repeat.status, 201);
+        QCOMPARE(repeat.object(), first.object());
+        const qint64 messageId = first.object()[QStringLiteral("id")].toInteger();
+        QCOMPARE(idsOf(messages(m_customer, id).array()), QList<qint64>{messageId});
+        QCOMPARE(messages(m_owner, id).array()[0][QStringLiteral("client_message_id")].toString(),
+                 QStringLiteral("c-1_A"));
+        QVERIFY(drained(owner, id));
+        const QList<QJsonObject> pushed = messageFrames(owner, messageId);
+        QCOMPARE(pushed.size(), 1);
+        QCOMPARE(pushed[0][QStringLiteral("client_message_id")].toString(),
+                 QStringLiteral("c-1_A"));
+
+        // Unique per sender: the peer may use the same text, another conversation may not.
+        const ApiResponse peers = sendWithId(m_owner, id, QStringLiteral("您好"), "c-1_A");
+        QCOMPARE(peers.status, 201);
+        QVERIFY(peers.object()[QStringLiteral("id")].toInteger() != messageId);
+        const qint64 other = start(m_customer, QStringLiteral("jinghua_caishui"))
+                                 .object()[QStringLiteral("id")]
+                                 .toInteger();
+        QCOMPARE(sendWithId(m_customer, other, QStringLiteral("你好"), "c-1_A").status, 409);
+        QVERIFY(messages(m_customer, other).array().isEmpty());
+        // Without an id (or with null) every send is a new message, without the key.
+        const ApiResponse plain = send(m_customer, id, QStringLiteral("再问一句"));
+        QVERIFY(!plain.object().contains(QStringLiteral("client_message_id")));
+        QCOMPARE(sendWithId(m_customer, id, QStringLiteral("再问一句"), QJsonValue()).status, 201);
+        QCOMPARE(messages(m_customer, id).array().size(), 4);
+    }
+
+    void invalidClientMessageIdIsRefused_data() {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::newRow("empty") << QJsonValue(QString());
+        QTest::newRow("65 characters") << QJsonValue(QString(65, QLatin1Char('a')));
+        QTest::newRow("space") << QJsonValue(QStringLiteral("a b"));
+        QTest::newRow("dot") << QJsonValue(QStringLiteral("a.b"));
+        QTest::newRow("chinese") << QJsonValue(QStringLiteral("消息一"));
+        QTest::newRow("number") << QJsonValue(12);
+        QTest::newRow("object") << QJsonValue(QJsonObject{{QStringLiteral("id"), 1}});
+    }
+
+    void invalidClientMessageIdIsRefused() {
+        QFETCH(QJsonValue, value);
+        const qint64 id = demoConversation();
+        const ApiResponse refused = sendWithId(m_customer, id, QStringLiteral("你好"), value);
+        QCOMPARE(refused.status, 400);
+        QVERIFY(refused.error().contains(QStringLiteral("消息编号")));
+        QVERIFY(messages(m_customer, id).array().isEmpty());
+        // The longest allowed id is taken.
+        QCOMPARE(sendWithId(m_customer, id, QStringLiteral("你好"), QString(64, QLatin1Char('Z')))
+                     .status,
+                 201);
+    }
+
+    void receiptsReachTheSenderLive() {
+        const qint64 id = demoConversation();
+        RealtimeChannel customer(m_server->port(), m_customer);
+        QTRY_COMPARE_WITH_TIMEOUT(customer.count(QStringLiteral("ready")), 1, 5000);
+        const qint64 first = send(m_customer, id, QStringLiteral("第一条"))
+                                 .object()[QStringLiteral("id")]
+                                 .toInteger();
+        QVERIFY(drained(customer, id));
+        QCOMPARE(customer.count(QStringLiteral("receipt")), 0); // nobody received it yet
+
+        // The owner's list names it (delivered), then the owner loads the messages (read).
+        QVERIFY(!listed(m_owner, id).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(customer.last(QStringLiteral("receipt")), receipt(id, first, 0),
+                                  5000);
+        QCOMPARE(messages(m_owner, id).status, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(customer.last(QStringLiteral("receipt")),
+                                  receipt(id, first, first), 5000);
+        // A poll sees the same.
+        QCOMPARE(messages(m_customer, id).array()[0][QStringLiteral("delivery_status")].toString(),
+                 QStringLiteral("read"));
+
+        // With the owner's channel open, a new message is delivered as it is pushed; the
+        // receipt follows the message on the sender's socket.
+        RealtimeChannel owner(m_server->port(), m_owner);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.count(QStringLiteral("ready")), 1, 5000);
+        const qint64 second = send(m_customer, id, QStringLiteral("第二条"))
+                                  .object()[QStringLiteral("id")]
+                                  .toInteger();
+        QTRY_COMPARE_WITH_TIMEOUT(customer.last(QStringLiteral("receipt")),
+                                  receipt(id, second, first), 5000);
+        qsizetype messageAt = -1, receiptAt = -1;
+        for (qsizetype i = 0; i < customer.frames.size(); ++i) {
+            const QJsonObject& frame = customer.frames[i];
+            if (frame[QStringLiteral("type")] == QStringLiteral("message") &&
+                frame[QStringLiteral("message")][QStringLiteral("id")].toInteger() == second)
+                messageAt = i;
+            if (frame == receipt(id, second, first))
+                receiptAt = i;
+        }
+        QVERIFY(messageAt >= 0 && messageAt < receiptAt);
+
+        // Receipts go to the side whose messages moved, never to the reader's own side.
+        const int customerReceipts = customer.count(QStringLiteral("receipt"));
+        const qint64 answer =
+            send(m_owner, id, QStringLiteral("收到")).object()[QStringLiteral("id")].toInteger();
+        QTRY_COMPARE_WITH_TIMEOUT(owner.last(QStringLiteral("receipt")), receipt(id, answer, 0),
+                                  5000);
+        // The customer's sync frame reads it.
+        QVERIFY(drained(customer, id));
+        QCOMPARE(customer.count(QStringLiteral("receipt")), customerReceipts);
+        QTRY_COMPARE_WITH_TIMEOUT(owner.last(QStringLiteral("receipt")),
+                                  receipt(id, answer, answer), 5000);
+        // Reading what was already read tells nobody anything new.
+        const int ownerReceipts = owner.count(QStringLiteral("receipt"));
+        QCOMPARE(messages(m_owner, id).status, 200);
+        QVERIFY(drained(owner, id));
+        QCOMPARE(owner.count(QStringLiteral("receipt")), ownerReceipts);
     }
 
     void blocksStopBothSides() {
@@ -379,18 +482,18 @@ private slots:
         assignStaff(id, m_staffId);
         const QString customerElsewhere =
             m_server->login(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword);
-        Channel customer(m_server->port(), m_customer);
-        Channel customerOther(m_server->port(), customerElsewhere);
-        Channel owner(m_server->port(), m_owner);
-        Channel staff(m_server->port(), m_staff);
-        Channel admin(m_server->port(), m_admin);
-        for (Channel* channel : {&customer, &customerOther, &owner, &staff, &admin})
+        RealtimeChannel customer(m_server->port(), m_customer);
+        RealtimeChannel customerOther(m_server->port(), customerElsewhere);
+        RealtimeChannel owner(m_server->port(), m_owner);
+        RealtimeChannel staff(m_server->port(), m_staff);
+        RealtimeChannel admin(m_server->port(), m_admin);
+        for (RealtimeChannel* channel : {&customer, &customerOther, &owner, &staff, &admin})
             QTRY_COMPARE_WITH_TIMEOUT(channel->count(QStringLiteral("ready")), 1, 5000);
 
         const QJsonObject sent = send(m_customer, id, QStringLiteral("实时你好")).object();
         // The owner has a socket open: delivered at once.
         QCOMPARE(sent[QStringLiteral("delivery_status")].toString(), QStringLiteral("delivered"));
-        for (Channel* channel : {&customer, &customerOther, &owner, &staff}) {
+        for (RealtimeChannel* channel : {&customer, &customerOther, &owner, &staff}) {
             QTRY_COMPARE_WITH_TIMEOUT(channel->count(QStringLiteral("message")), 1, 5000);
             QCOMPARE(channel->last(QStringLiteral("message"))[QStringLiteral("message")]
                          .toObject()[QStringLiteral("id")],

@@ -35,14 +35,11 @@ QJsonObject findById(const QJsonArray& list, qint64 id) {
 
 } // namespace
 
-class TstProviderApi : public QObject {
+class TstProviderApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
     QString m_owner;
-    ApiClient& api() { return m_server->api(); }
-
     qint64 addService(const QString& title) {
         const ApiResponse added =
             api().post(QStringLiteral("/provider/services"),
@@ -66,20 +63,12 @@ private:
         return added.status == 201 ? added.object() : QJsonObject();
     }
 
-private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver.*.info=false"));
-    }
-
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
+    void prepare() override {
         m_owner = m_server->login(DemoAccounts::kInstitution, DemoAccounts::kInstitutionPassword);
         QVERIFY(!m_owner.isEmpty());
     }
 
-    void cleanup() { m_server.reset(); }
-
+private slots:
     void serviceLifeKeepsListingAndSendsEditsBackToReview() {
         const qint64 id = addService(QStringLiteral("新公司注册"));
         QVERIFY(id > 0);

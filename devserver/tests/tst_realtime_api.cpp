@@ -17,12 +17,10 @@
 using namespace yvn::dev;
 using namespace yvn::dev::test;
 
-class TstRealtimeApi : public QObject {
+class TstRealtimeApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
-
     std::unique_ptr<QWebSocket> open(const QByteArray& authorization) {
         auto socket = std::make_unique<QWebSocket>();
         socket->setProxy(QNetworkProxy::NoProxy);
@@ -38,17 +36,6 @@ private:
     }
 
 private slots:
-    void initTestCase() {
-        QLoggingCategory::setFilterRules(QStringLiteral("yvn.devserver.*.info=false"));
-    }
-
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
-    }
-
-    void cleanup() { m_server.reset(); }
-
     void validTokenGetsReady() {
         const QString token =
             m_server->login(DemoAccounts::kCustomer, DemoAccounts::kCustomerPassword);

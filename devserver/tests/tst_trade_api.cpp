@@ -7,9 +7,12 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <utility>
 
 using namespace yvn::dev;
 using namespace yvn::dev::test;
@@ -22,15 +25,12 @@ QString future(int days = 7) {
 
 } // namespace
 
-class TstTradeApi : public QObject {
+class TstTradeApi : public ServerTestCase {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestServer> m_server;
     QString m_customer, m_owner, m_staff, m_other, m_otherOwner;
     qint64 m_customerId = 0, m_ownerId = 0, m_staffId = 0, m_conversation = 0, m_service = 0;
-
-    ApiClient& api() { return m_server->api(); }
 
     qint64 scalar(const QString& sql, const QVariantList& binds = {}) {
         QSqlDatabase db =
@@ -103,10 +103,7 @@ private:
         return api().post(QStringLiteral("/orders/%1/%2").arg(order).arg(what), body, token);
     }
 
-private slots:
-    void init() {
-        m_server = std::make_unique<TestServer>();
-        QVERIFY(m_server->start());
+    void prepare() override {
         m_server->execSql(
             QStringLiteral(
                 "INSERT INTO users(username, display_name, role, password_hash, created_at,"
@@ -137,8 +134,7 @@ private slots:
         QVERIFY(m_conversation > 0 && m_service > 0);
     }
 
-    void cleanup() { m_server.reset(); }
-
+private slots:
     void demoDataShowsOnBothSides() {
         const QJsonObject quotes =
             api().get(QStringLiteral("/quotes?limit=20&offset=0"), m_customer).object();
@@ -343,6 +339,95 @@ private slots:
                 marked || (item["id"].toInteger() == id &&
                            item["order_id"].toInteger() == placed.object().value("id").toInteger());
         QVERIFY(marked);
+    }
+
+    void anIdempotencyKeyBelongsToItsSender() {
+        // The other customer consults the same institution and gets a quote of its own.
+        const qint64 conversation =
+            api()
+                .post(QStringLiteral("/conversations"),
+                      {{"peer_username", DemoAccounts::kInstitution}}, m_other)
+                .object()
+                .value("id")
+                .toInteger();
+        QVERIFY(conversation > 0);
+        QJsonObject body = quoteBody(QStringLiteral("800"));
+        body.insert("conversation_id", conversation);
+        body.insert("customer_id", userIdOf(m_other));
+        const QJsonObject otherQuote =
+            api().post(QStringLiteral("/quotes"), body, m_owner).object();
+        const QJsonObject ownQuote = newQuote();
+        const QJsonObject confirmation{{"revision", 1}, {"accepted", true}};
+        for (const auto& [quote, customer] :
+             {std::pair{ownQuote, m_customer}, std::pair{otherQuote, m_other}}) {
+            const QString path =
+                QStringLiteral("/quotes/%1/confirm").arg(quote.value("id").toInteger());
+            QCOMPARE(api().post(path, confirmation, customer).status, 200);
+            QCOMPARE(api().post(path, confirmation, m_owner).status, 200);
+        }
+        // Both customers happen to send the same key text: each gets an order of its own.
+        const ApiResponse first =
+            order(m_customer, ownQuote.value("id").toInteger(), 1, "same-key");
+        const ApiResponse second =
+            order(m_other, otherQuote.value("id").toInteger(), 1, "same-key");
+        QCOMPARE(first.status, 201);
+        QCOMPARE(second.status, 201);
+        QCOMPARE(second.object().value("quote_id").toInteger(), otherQuote.value("id").toInteger());
+        QCOMPARE(second.object().value("customer").toObject().value("id").toInteger(),
+                 userIdOf(m_other));
+        QVERIFY(second.object().value("id") != first.object().value("id"));
+    }
+
+    void theConfirmingSideFollowsTheCallerNotTheBody() {
+        const QJsonObject quote = newQuote();
+        const QString path =
+            QStringLiteral("/quotes/%1/confirm").arg(quote.value("id").toInteger());
+        const ApiResponse byCustomer = api().post(
+            path, {{"revision", 1}, {"accepted", true}, {"side", "provider"}}, m_customer);
+        QCOMPARE(byCustomer.status, 200);
+        QVERIFY(byCustomer.object().value("customer_confirmed_at").isString());
+        QVERIFY(byCustomer.object().value("provider_confirmed_at").isNull());
+        const ApiResponse byOwner =
+            api().post(path, {{"revision", 1}, {"accepted", true}, {"side", "customer"}}, m_owner);
+        QCOMPARE(byOwner.status, 200);
+        QVERIFY(byOwner.object().value("provider_confirmed_at").isString());
+        QCOMPARE(byOwner.object().value("customer_confirmed_at"),
+                 byCustomer.object().value("customer_confirmed_at"));
+    }
+
+    void quotePagingSkipsNoQuoteAConfirmationMoved() {
+        QList<QJsonObject> created;
+        for (int i = 0; i < 3; ++i)
+            created.append(newQuote());
+        const auto page = [&](int offset) {
+            return api()
+                .get(QStringLiteral("/quotes?limit=2&offset=%1&conversation_id=%2")
+                         .arg(offset)
+                         .arg(m_conversation),
+                     m_customer)
+                .object();
+        };
+        QSet<qint64> seen;
+        const QJsonObject first = page(0);
+        const int total = first.value("total").toInt();
+        QVERIFY(total >= 3);
+        for (const QJsonValue& quote : first.value("items").toArray())
+            seen.insert(quote["id"].toInteger());
+        // Later, while the client still pages, the oldest new quote is confirmed.
+        m_server->server().advanceClock(30);
+        const QJsonObject oldest = created.first();
+        QVERIFY(!seen.contains(oldest.value("id").toInteger()));
+        QCOMPARE(api()
+                     .post(QStringLiteral("/quotes/%1/confirm").arg(oldest.value("id").toInteger()),
+                           {{"revision", 1}, {"accepted", true}}, m_customer)
+                     .status,
+                 200);
+        for (int offset = 2; offset < total; offset += 2) {
+            for (const QJsonValue& quote : page(offset).value("items").toArray())
+                seen.insert(quote["id"].toInteger());
+        }
+        QCOMPARE(seen.size(), total);
+        QVERIFY(seen.contains(oldest.value("id").toInteger()));
     }
 
     void ordersMoveOnlyAlongTheirStateMachine() {
