@@ -40,14 +40,18 @@ QuoteRow::QuoteRow(QWidget* parent) : QFrame(parent) {
     m_expires = textLabel({}, this, QStringLiteral("quoteExpires"), theme::TextStyle::BodySmall);
     m_unavailable = textLabel({}, this, QStringLiteral("quoteUnavailable"),
                               theme::TextStyle::BodySmall, Tone::Error);
-    m_parties = textLabel({}, this, QStringLiteral("quoteParties"), theme::TextStyle::BodySmall,
-                          Tone::Muted);
+    // "institution → customer" on one elided line, however long the names.
+    m_parties = new ElidedLabel({}, 1, this);
+    m_parties->setObjectName(QStringLiteral("quoteParties"));
+    theme::setTextStyle(m_parties, theme::TextStyle::BodySmall);
+    m_parties->setColor(theme::kMutedText);
     // At most two lines, the second cut with an ellipsis; the tooltip holds the whole text.
     m_content = new ElidedLabel({}, 2, this);
     m_content->setObjectName(QStringLiteral("quoteContent"));
     theme::setTextStyle(m_content, theme::TextStyle::BodyMedium);
-    for (QLabel* label : {m_title, m_amount, m_expires, m_unavailable, m_parties})
+    for (QLabel* label : {m_title, m_amount, m_expires, m_unavailable})
         column->addWidget(label);
+    column->addWidget(m_parties);
     column->addWidget(m_content);
     auto* chips = new QHBoxLayout;
     m_providerChip = textLabel({}, this, QStringLiteral("providerConfirmChip"),

@@ -40,7 +40,7 @@ private:
     QLabel* m_amount;
     QLabel* m_expires;
     QLabel* m_unavailable;
-    QLabel* m_parties;
+    ElidedLabel* m_parties;
     ElidedLabel* m_content;
     QLabel* m_providerChip;
     QLabel* m_customerChip;
