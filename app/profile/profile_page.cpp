@@ -7,7 +7,6 @@
 #include "shell/account_card.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
-#include "trade/transactions_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -110,12 +109,13 @@ QWidget* HomePageState::_profilePage() {
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(14);
         // The customer's quotes and orders scroll in their own view, which refreshes the
-        // orders when pulled; the demo card follows the orders in it, so it never covers the
-        // last one.
-        auto* view =
-            static_cast<TransactionsView*>(alive->_transactionsView(TransactionsSide::Customer));
-        view->addFooter(new DemoInstitutionCard(*alive, view));
-        column->addWidget(view, 1);
+        // orders when pulled; the demo card stays in reach below it.
+        column->addWidget(alive->_transactionsView(TransactionsSide::Customer), 1);
+        auto* demo = new DemoInstitutionCard(*alive, module);
+        auto* demoRow = new QHBoxLayout;
+        demoRow->setContentsMargins(20, 0, 20, 16);
+        demoRow->addWidget(demo);
+        column->addLayout(demoRow);
         return module;
     };
     const auto settings = [alive]() -> QWidget* {

@@ -27,9 +27,4 @@ TransactionsView::TransactionsView(TransactionsSide side, const PanelMaker& quot
     new PullRefresh(this, std::move(refresh));
 }
 
-void TransactionsView::addFooter(QWidget* footer) {
-    // Before the closing stretch, so it follows the last order directly.
-    m_column->insertWidget(m_column->count() - 1, footer);
-}
-
 } // namespace yvn

@@ -25,10 +25,6 @@ public:
     TransactionsView(TransactionsSide side, const PanelMaker& quotePanel, OrderPanel* orderPanel,
                      std::function<void()> refresh, QWidget* parent = nullptr);
 
-    // Adds a widget after the order panel that scrolls with the list (so it never sits over
-    // the last order).
-    void addFooter(QWidget* footer);
-
     TransactionsSide side() const { return m_side; }
     QWidget* quotePanel() const { return m_quotePanel; }
     OrderPanel* orderPanel() const { return m_orderPanel; }

@@ -3,7 +3,6 @@
 #include "profile_fixture.h"
 
 #include <QJsonArray>
-#include <QScrollArea>
 #include <QToolButton>
 
 using namespace yvn;
@@ -302,13 +301,6 @@ private slots:
             QCOMPARE(f.visible("demoInstitutionCard") != nullptr, demo);
             if (!demo)
                 continue;
-            // It follows the orders inside their scrolling list: it cannot cover the last one.
-            auto* list = f.visible<QScrollArea>("transactionsView");
-            QWidget* card = f.visible("demoInstitutionCard");
-            QWidget* orders = list->findChild<QWidget*>("orderPanel");
-            QVERIFY(list->widget()->isAncestorOf(card));
-            QVERIFY(card->mapTo(list->widget(), QPoint(0, 0)).y() >=
-                    orders->mapTo(list->widget(), QPoint(0, orders->height())).y());
             // The card opens the conversation with the demonstration institution.
             QVERIFY(click(f.visible<QAbstractButton>("demoInstitutionRow")));
             const auto opened = [&f] {
