@@ -4,6 +4,7 @@
 YVN_PACKAGES=(
   cmake ninja-build g++ lld pkg-config clang-format
   qt6-base-dev qt6-websockets-dev qt6-multimedia-dev qt6-positioning-dev qt6-httpserver-dev
+  qt6-translations-l10n
   libqt6sql6-sqlite qtkeychain-qt6-dev qcoro-qt6-dev libgl-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gnome-keyring dbus dbus-x11 libsecret-tools

@@ -19,11 +19,13 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-# YVN_TEST_CONFIGS and YVN_TEST_FILTER narrow a run while working on one piece.
+# YVN_TEST_CONFIGS and YVN_TEST_FILTER narrow a run while working on one piece;
+# YVN_TEST_REPEAT runs each test up to that many times, stopping at its first failure.
 for config in ${YVN_TEST_CONFIGS:-debug asan}; do
   echo "== Tests: $config"
   ctest --test-dir "$root/build/$config" -j "$jobs" --output-on-failure --timeout 600 \
-    ${YVN_TEST_FILTER:+-R "$YVN_TEST_FILTER"} || status=1
+    ${YVN_TEST_FILTER:+-R "$YVN_TEST_FILTER"} \
+    ${YVN_TEST_REPEAT:+--repeat "until-fail:$YVN_TEST_REPEAT"} || status=1
 done
 pulseaudio --kill >/dev/null 2>&1 || true
 exit $status

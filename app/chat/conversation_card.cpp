@@ -4,6 +4,7 @@
 #include "shell/theme.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/people_time.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -51,6 +52,13 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     texts->addWidget(m_preview);
     row->addLayout(texts, 1);
 
+    // When the last message came, as the chat's own bubbles say it.
+    m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("conversationTime"));
+    m_time->setTextFormat(Qt::PlainText);
+    m_time->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    row->addWidget(m_time, 0, Qt::AlignTop);
+
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("unreadBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
@@ -77,6 +85,9 @@ void ConversationCard::setConversation(const QJsonObject& conversation, bool own
     const QString title = conversationTitle(conversation);
     m_title->setText(title);
     m_preview->setText(conversationPreview(conversation));
+    const QString time = peopleTime(conversation.value(QStringLiteral("last_message_at")));
+    m_time->setText(time);
+    m_time->setVisible(!time.isEmpty());
     const int unread = conversation.value(QStringLiteral("unread_count")).toInt(0);
     m_badge->setVisible(unread > 0);
     m_badge->setText(QString::number(unread));

@@ -37,6 +37,7 @@ private:
     QElapsedTimer m_pressed;
     ElidedLabel* m_title;
     ElidedLabel* m_preview;
+    QLabel* m_time;
     QLabel* m_badge;
     QToolButton* m_assignButton;
 };

@@ -1,5 +1,7 @@
 #include "chat/message_list_view.h"
 
+#include "ui/people_time.h"
+
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -52,13 +54,21 @@ void MessageListView::reconcile() {
     next.reserve(target);
     QHash<qint64, MessageRow*> byId;
     byId.reserve(target);
+    // A day line stands above the first message of each day; read against one "now" so a
+    // sync across midnight cannot name two days "今天".
+    const QDateTime now = localNow();
+    std::optional<QDate> previousDay;
     for (int i = 0; i < target; ++i) {
         const QJsonObject& message = m_messages->at(i);
         const qint64 id = message.value(QStringLiteral("id")).toInteger();
         MessageRow* row = m_byId.take(id);
         if (!row)
             row = new MessageRow(m_state, m_moderate, m_content);
-        row->setMessage(message, m_isOwn(message));
+        row->setMessage(message, m_isOwn(message), now);
+        const std::optional<QDate> day = row->day();
+        row->setDayLine(day && day != previousDay ? peopleDay(*day, now.date()) : QString());
+        if (day)
+            previousDay = day;
         next.append(row);
         byId.insert(id, row);
     }

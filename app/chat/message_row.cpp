@@ -4,6 +4,7 @@
 #include "chat/chat_rules.h"
 #include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/people_time.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -46,8 +47,14 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
     // The row takes the list's width whatever its bubble asked for at a wider width; the
     // bubble then fits itself to the row (fitBubble), so the list never scrolls sideways.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_line = new QHBoxLayout(this);
-    m_line->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_dayLine = plainLabel(QStringLiteral("messageDayLine"), this);
+    m_dayLine->setAlignment(Qt::AlignCenter);
+    m_dayLine->hide();
+    column->addWidget(m_dayLine);
+    m_line = new QHBoxLayout;
+    column->addLayout(m_line);
 
     m_bubble = new QFrame(this);
     m_bubble->setObjectName(QStringLiteral("messageBubble"));
@@ -99,13 +106,17 @@ QString MessageRow::styleSheet() {
     return QStringLiteral("#messageBubble { background: #FFFFFF; border-radius: 12px; }"
                           "#messageBubble[own=\"true\"] { background: %1; }"
                           "QLabel#messageSender { color: %2; font-size: 11pt; }"
-                          "QLabel#messageFooter { color: %2; font-size: 10pt; }")
+                          "QLabel#messageFooter { color: %2; font-size: 10pt; }"
+                          "QLabel#messageDayLine { color: %2; font-size: 10pt; padding: 6px; }")
         .arg(theme::kPrimaryContainer.name(), theme::kMutedText.name());
 }
 
-void MessageRow::setMessage(const QJsonObject& message, bool own) {
-    if (m_filled && own == m_own && message == m_message)
+void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTime& now) {
+    if (m_filled && own == m_own && message == m_message) {
+        if (m_shownOn != now.date())
+            updateFooter(now);
         return;
+    }
     const bool hasAttachment = message.value(QStringLiteral("attachment")).isObject();
     const bool rebuildContent =
         !m_filled || hasAttachment != m_hasAttachment ||
@@ -154,10 +165,16 @@ void MessageRow::setMessage(const QJsonObject& message, bool own) {
         static_cast<QLabel*>(m_content)->setText(textOf(message.value(QStringLiteral("body"))));
     fitBubble();
 
-    QString footer = textOf(message.value(QStringLiteral("created_at")));
-    if (own)
+    m_day = dayOfServerTime(message.value(QStringLiteral("created_at")).toString(), now);
+    updateFooter(now);
+}
+
+void MessageRow::updateFooter(const QDateTime& now) {
+    m_shownOn = now.date();
+    QString footer = peopleTime(m_message.value(QStringLiteral("created_at")).toString(), now);
+    if (m_own)
         footer +=
-            QLatin1Char(' ') + deliveryLabel(message.value(QStringLiteral("delivery_status")));
+            QLatin1Char(' ') + deliveryLabel(m_message.value(QStringLiteral("delivery_status")));
     m_footer->setText(footer);
 }
 
@@ -181,6 +198,17 @@ void MessageRow::fitBubble() {
     const int nameRoom = widest - 2 * kBubblePadding - m_menuButton->sizeHint().width() - 4;
     m_sender->setText(
         m_sender->fontMetrics().elidedText(m_senderName, Qt::ElideRight, qMax(0, nameRoom)));
+}
+
+void MessageRow::setDayLine(const QString& text) {
+    if (text == m_dayLine->text())
+        return;
+    m_dayLine->setText(text);
+    m_dayLine->setVisible(!text.isEmpty());
+}
+
+QString MessageRow::dayLine() const {
+    return m_dayLine->text();
 }
 
 void MessageRow::showMenu() {

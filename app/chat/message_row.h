@@ -2,9 +2,12 @@
 
 #include "app_export.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QHBoxLayout;
@@ -26,8 +29,14 @@ public:
     using Moderate = std::function<void(const QJsonObject& message, const QString& action)>;
 
     MessageRow(HomePageState& state, Moderate moderate, QWidget* parent = nullptr);
-    void setMessage(const QJsonObject& message, bool own);
+    // `now` dates the time line; a row shown yesterday reads its time again today.
+    void setMessage(const QJsonObject& message, bool own, const QDateTime& now);
+    // The centred day line above the bubble ("今天", "昨天", "12月14日"); empty hides it.
+    void setDayLine(const QString& text);
+    QString dayLine() const;
     const QJsonObject& message() const { return m_message; }
+    // The local day the message was sent on, or nothing when its time is unreadable.
+    std::optional<QDate> day() const { return m_day; }
     // The "消息管理" menu, made on first use.
     QMenu* menu();
     // The one style sheet of the list that holds the rows.
@@ -39,6 +48,7 @@ protected:
 private:
     void showMenu();
     void fitBubble();
+    void updateFooter(const QDateTime& now);
 
     HomePageState& m_state;
     Moderate m_moderate;
@@ -46,6 +56,9 @@ private:
     bool m_own = false;
     bool m_hasAttachment = false;
     bool m_filled = false;
+    QDate m_shownOn;
+    std::optional<QDate> m_day;
+    QLabel* m_dayLine;
     QHBoxLayout* m_line;
     QFrame* m_bubble;
     QVBoxLayout* m_bubbleColumn;

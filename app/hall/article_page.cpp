@@ -3,6 +3,7 @@
 #include "hall/hall_widgets.h"
 #include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/people_time.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,10 +59,10 @@ QPushButton* institutionRow(const InstitutionGroup& group, QWidget* parent) {
 } // namespace
 
 QString ArticlePage::metaLine(const QJsonObject& item) {
-    QString date = recordText(item, QStringLiteral("published_at"));
+    QString date = peopleTime(item.value(QStringLiteral("published_at")));
     if (!item.contains(QStringLiteral("published_at")) ||
         item.value(QStringLiteral("published_at")).isNull())
-        date = recordText(item, QStringLiteral("created_at"));
+        date = peopleTime(item.value(QStringLiteral("created_at")));
     return recordText(item, QStringLiteral("category")) + QStringLiteral(" · ") +
            recordText(item, QStringLiteral("source_name")) + QStringLiteral(" · ") + date;
 }

@@ -4,6 +4,7 @@
 #include "hall/policy_services.h"
 #include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/people_time.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     titleLabel->setWordWrap(true);
     theme::setTextStyle(titleLabel, theme::TextStyle::TitleMedium);
     auto* meta = new QLabel(recordText(item, QStringLiteral("publisher")) + QStringLiteral(" · ") +
-                                recordText(item, QStringLiteral("published_at")),
+                                peopleTime(item.value(QStringLiteral("published_at"))),
                             row);
     meta->setObjectName(QStringLiteral("reminderMeta"));
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));

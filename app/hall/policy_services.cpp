@@ -1,5 +1,7 @@
 #include "hall/policy_services.h"
 
+#include "ui/people_time.h"
+
 #include <QHash>
 #include <QUrl>
 
@@ -138,9 +140,7 @@ QString governmentDomainSuffix() {
 }
 
 QString policyDate(const QJsonObject& item) {
-    const QString published = recordText(item, QStringLiteral("published_at"));
-    const qsizetype t = published.indexOf(QLatin1Char('T'));
-    return t < 0 ? published : published.left(t);
+    return peopleDate(item.value(QStringLiteral("published_at")));
 }
 
 } // namespace yvn

@@ -41,7 +41,7 @@ YVN_APP_EXPORT QStringList distinctCategories(const QList<QJsonObject>& services
 YVN_APP_EXPORT bool isOfficialSourceUrl(const QString& url, const QString& domainSuffix);
 YVN_APP_EXPORT QString governmentDomainSuffix();
 
-// The date part of a "published_at" text: everything before the first "T".
+// The day a policy was published, as people read it ("2024年5月1日").
 YVN_APP_EXPORT QString policyDate(const QJsonObject& item);
 
 // A record value as text: strings as they are, numbers without a trailing ".0",

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QWebSocket>
 #include <array>
 
@@ -33,33 +34,41 @@ void HomePageState::_connectRealtime() {
         _realtimeConnectTimer = new QTimer(this);
         _realtimeConnectTimer->setSingleShot(true);
     }
+    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     _realtimeConnectTimer->disconnect(this);
     _realtimeConnectTimer->setInterval(_realtimeLimits.connect);
-    connect(_realtimeConnectTimer, &QTimer::timeout, this, [this, generation, attempt] {
-        if (_sessionGeneration != generation || _realtimeAttempt != attempt)
-            return;
-        // The attempt's late outcome no longer matches and is ignored.
-        ++_realtimeAttempt;
-        _realtimeConnecting = false;
-        _scheduleReconnect();
-    });
+    connect(_realtimeConnectTimer, &QTimer::timeout, this,
+            [this, generation, attempt, stalled = QPointer<QWebSocket>(socket)] {
+                if (_sessionGeneration != generation || _realtimeAttempt != attempt)
+                    return;
+                // The attempt's late outcome no longer matches and is ignored.
+                ++_realtimeAttempt;
+                _realtimeConnecting = false;
+                // Given up for good: otherwise every stalled attempt keeps a connection open.
+                if (stalled) {
+                    stalled->disconnect(this);
+                    stalled->abort();
+                    stalled->deleteLater();
+                }
+                _scheduleReconnect();
+            });
     _realtimeConnectTimer->start();
 
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     auto current = [this, generation, attempt, token] {
         return _sessionGeneration == generation && _realtimeAttempt == attempt && _token &&
                *_token == token;
     };
     connect(socket, &QWebSocket::connected, this, [this, socket, generation, current] {
-        if (_realtimeConnectTimer)
-            _realtimeConnectTimer->stop();
         socket->disconnect(this);
         if (!current()) {
-            // Too late (timed out, logged out or replaced): never adopt a second connection.
+            // Too late (timed out, logged out or replaced): never adopt a second connection,
+            // and leave the limit alone, which now belongs to the attempt running.
             socket->abort();
             socket->deleteLater();
             return;
         }
+        if (_realtimeConnectTimer)
+            _realtimeConnectTimer->stop();
         _realtimeSocket = socket;
         _realtimeConnecting = false;
         _reconnectAttempts = 0;

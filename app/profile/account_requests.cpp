@@ -6,6 +6,8 @@
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
 #include "shell/home_page_state.h"
+#include "ui/people_time.h"
+#include "ui/status_words.h"
 #include "ui/wrapping_row_layout.h"
 
 #include <QJsonArray>
@@ -26,11 +28,7 @@ QWidget* operatorNotice(QWidget* parent) {
     notice->setObjectName(QStringLiteral("operatorNotice"));
     notice->setTextFormat(Qt::PlainText);
     notice->setWordWrap(true);
-    notice->setText(QStringList{QStringLiteral("运营主体：Pellarin"),
-                                QStringLiteral("联系邮箱：") + kOperatorEmail,
-                                QStringLiteral("电话：") + kOperatorPhone,
-                                QStringLiteral("申请由人工受理，不代表已完成删除或注销。")}
-                        .join(QLatin1Char('\n')));
+    notice->setText(operatorNoticeLines(kOperatorEmail, kOperatorPhone).join(QLatin1Char('\n')));
     return notice;
 }
 
@@ -105,7 +103,8 @@ QCoro::Task<> HomePageState::_privacyRequests() {
                 QStringLiteral(" · ") +
                 privacyRequestTypeLabel(recordText(item.value(QStringLiteral("request_type")))) +
                 QStringLiteral(" · ") +
-                privacyRequestStatusLabel(recordText(item.value(QStringLiteral("status")))),
+                statusWord(StatusSet::PrivacyRequest,
+                           recordText(item.value(QStringLiteral("status")))),
             recordText(item.value(QStringLiteral("details"))), std::nullopt});
     }
     dialog->setRows(rows);
@@ -148,13 +147,18 @@ QCoro::Task<> HomePageState::_myReports() {
         const QJsonObject report = value.toObject();
         const QJsonValue reviewNote = report.value(QStringLiteral("review_note"));
         AccountListRow row;
-        row.title = QStringLiteral("#") + recordText(report.value(QStringLiteral("id"))) +
-                    QStringLiteral(" · ") +
-                    reportStatusLabel(recordText(report.value(QStringLiteral("status"))));
+        row.title =
+            QStringLiteral("#") + recordText(report.value(QStringLiteral("id"))) +
+            QStringLiteral(" · ") +
+            statusWord(StatusSet::Report, recordText(report.value(QStringLiteral("status"))));
         row.subtitle = recordText(report.value(QStringLiteral("description"))) +
                        QStringLiteral("\n答复：") +
                        (reviewNote.isUndefined() || reviewNote.isNull() ? QStringLiteral("待受理")
                                                                         : recordText(reviewNote));
+        // When the user appealed, so an answer that seems slow can be put in proportion.
+        const QString appealedAt = peopleTime(report.value(QStringLiteral("appealed_at")));
+        if (!appealedAt.isEmpty())
+            row.subtitle += QStringLiteral("\n申诉时间：") + appealedAt;
         if (reportCanBeAppealed(report)) {
             const QString appeal = QStringLiteral("/reports/") +
                                    recordPathSegment(report.value(QStringLiteral("id"))) +

@@ -36,23 +36,14 @@ QString privacyRequestButtonLabel(const QString& type) {
     return labelOf(labels, type);
 }
 
-QString privacyRequestStatusLabel(const QString& status) {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("requested"), QStringLiteral("待受理")},
-        {QStringLiteral("in_review"), QStringLiteral("处理中")},
-        {QStringLiteral("awaiting_user"), QStringLiteral("待补充")},
-        {QStringLiteral("answered"), QStringLiteral("已答复")},
-        {QStringLiteral("declined"), QStringLiteral("不予处理")}};
-    return labelOf(labels, status);
-}
-
-QString reportStatusLabel(const QString& status) {
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("open"), QStringLiteral("待受理")},
-        {QStringLiteral("reviewing"), QStringLiteral("处理中")},
-        {QStringLiteral("closed"), QStringLiteral("已答复")},
-        {QStringLiteral("appealed"), QStringLiteral("申诉中")}};
-    return labelOf(labels, status);
+QStringList operatorNoticeLines(const QString& email, const QString& phone) {
+    QStringList lines{QStringLiteral("运营主体：Pellarin")};
+    if (!email.trimmed().isEmpty())
+        lines << QStringLiteral("联系邮箱：") + email.trimmed();
+    if (!phone.trimmed().isEmpty())
+        lines << QStringLiteral("电话：") + phone.trimmed();
+    lines << QStringLiteral("申请由人工受理，不代表已完成删除或注销。");
+    return lines;
 }
 
 bool reportCanBeAppealed(const QJsonObject& report) {

@@ -17,8 +17,9 @@ YVN_APP_EXPORT const QStringList& privacyRequestTypes();
 YVN_APP_EXPORT QString privacyRequestTypeLabel(const QString& type);
 // "查阅 / 复制", "更正资料", "删除申请", "注销申请" for the buttons that file them.
 YVN_APP_EXPORT QString privacyRequestButtonLabel(const QString& type);
-YVN_APP_EXPORT QString privacyRequestStatusLabel(const QString& status);
-YVN_APP_EXPORT QString reportStatusLabel(const QString& status);
+// The operator notice of the personal-data dialog, one line each; an unset e-mail or phone
+// leaves its line out rather than show an empty or invented contact.
+YVN_APP_EXPORT QStringList operatorNoticeLines(const QString& email, const QString& phone);
 // An appeal is open only against an answered ("closed") report not appealed yet.
 YVN_APP_EXPORT bool reportCanBeAppealed(const QJsonObject& report);
 // A field's value as a text: texts as they are, numbers without a fraction, null as empty.

@@ -5,6 +5,7 @@
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
 #include "shell/home_page_state.h"
+#include "ui/people_time.h"
 
 #include <QJsonArray>
 #include <QUrl>
@@ -103,7 +104,7 @@ QCoro::Task<> HomePageState::_manageSessions() {
         if (current)
             row.title += QStringLiteral(" · 当前设备");
         row.subtitle =
-            QStringLiteral("到期：") + recordText(session.value(QStringLiteral("expires_at")));
+            QStringLiteral("到期：") + peopleTime(session.value(QStringLiteral("expires_at")));
         if (!current) {
             const QString revoke = QStringLiteral("/sessions/") +
                                    recordPathSegment(session.value(QStringLiteral("id")));

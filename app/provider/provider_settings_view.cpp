@@ -6,6 +6,7 @@
 #include "shell/account_card.h"
 #include "shell/home_page_state.h"
 #include "shell/theme.h"
+#include "ui/status_words.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -128,9 +129,10 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
 void ProviderSettingsView::refresh() {
     const QJsonObject& profile = m_state._providerProfile;
     const QJsonValue status = profile.value(QStringLiteral("qualification_status"));
-    m_qualification->setTitle(QStringLiteral("资质状态：") + (status.isString()
-                                                                  ? status.toString()
-                                                                  : QStringLiteral("unsubmitted")));
+    m_qualification->setTitle(QStringLiteral("资质状态：") +
+                              statusWord(StatusSet::Review, status.isString()
+                                                                ? status.toString()
+                                                                : QStringLiteral("unsubmitted")));
     const QString note = profile.value(QStringLiteral("review_note")).toString();
     m_qualification->setSubtitle(
         note.isEmpty()

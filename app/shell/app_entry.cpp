@@ -2,6 +2,7 @@
 
 #include "look/appearance.h"
 #include "platform/standard_components.h"
+#include "shell/qt_translations.h"
 #include "shell/screenshot_option.h"
 #include "shell/theme.h"
 #include "shell/yorvane_app.h"
@@ -12,6 +13,8 @@
 namespace yvn {
 
 QWidget* createRootView() {
+    // Qt's own menus and dialogs speak Chinese from the first widget on.
+    installQtTranslations();
     // The saved tint must be in force before the first frame. The preferences answer at
     // once, so the restore has finished here; a slower store would re-apply the theme
     // through the appearance's change signal when its answer arrives.

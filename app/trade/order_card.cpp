@@ -4,6 +4,8 @@
 #include "trade/trade_rules.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/people_time.h"
+#include "ui/status_words.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -100,7 +102,7 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
         auto* step = new QVBoxLayout;
         auto* bar = new StepBar(m_steps);
         step->addWidget(bar);
-        step->addWidget(textLabel(orderStatusLabel(status), m_steps, {},
+        step->addWidget(textLabel(statusWord(StatusSet::Order, status), m_steps, {},
                                   theme::TextStyle::BodySmall, Tone::Muted, false),
                         0, Qt::AlignHCenter);
         steps->addLayout(step, 1);
@@ -203,7 +205,7 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
 
     m_party->setText(providerView ? customer.value(QStringLiteral("display_name")).toString()
                                   : service.value(QStringLiteral("provider_name")).toString());
-    m_status->setText(orderStatusLabel(status));
+    m_status->setText(statusWord(StatusSet::Order, status));
     m_title->setText(service.value(QStringLiteral("title")).toString());
     const bool unconfirmed = order.value(QStringLiteral("amount_confirmed")) == QJsonValue(false);
     m_amount->setText(unconfirmed
@@ -212,14 +214,15 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
 
     const int step = orderStatusStep(status);
     m_steps->setVisible(step > 0);
-    m_steps->setAccessibleName(QStringLiteral("当前交易进度：") + orderStatusLabel(status));
+    m_steps->setAccessibleName(QStringLiteral("当前交易进度：") +
+                               statusWord(StatusSet::Order, status));
     for (int i = 0; i < m_stepBars.size(); ++i)
         static_cast<StepBar*>(m_stepBars[i])->setReached(i < step);
 
     m_fold->setText(QStringLiteral("订单号 ") + textOf(order.value(QStringLiteral("order_no"))));
     m_fold->setAccessibleName(m_fold->text());
     m_created->setText(QStringLiteral("创建 ") +
-                       orderDate(order.value(QStringLiteral("created_at"))));
+                       peopleTime(order.value(QStringLiteral("created_at"))));
     rebuildDetails();
 
     const QString contactUser = providerView
@@ -269,8 +272,8 @@ void OrderCard::rebuildDetails() {
              QStringLiteral("（未记录双方确认依据）"));
     for (const QJsonValue entry : m_order.value(QStringLiteral("events")).toArray()) {
         const QJsonObject event = entry.toObject();
-        line(orderStatusLabel(event.value(QStringLiteral("to_status")).toString()) +
-                 QStringLiteral(" · ") + orderDate(event.value(QStringLiteral("changed_at"))) +
+        line(statusWord(StatusSet::Order, event.value(QStringLiteral("to_status")).toString()) +
+                 QStringLiteral(" · ") + peopleTime(event.value(QStringLiteral("changed_at"))) +
                  QLatin1Char(' ') + event.value(QStringLiteral("actor_name")).toString(),
              Tone::Muted);
     }
@@ -289,7 +292,7 @@ void OrderCard::rebuildRequests() {
         auto* column = new QVBoxLayout(block);
         column->setContentsMargins(8, 4, 8, 4);
         auto* heading = textLabel(orderRequestKindLabel(kind) + QStringLiteral(" · ") +
-                                      orderRequestStatusLabel(status),
+                                      statusWord(StatusSet::OrderRequest, status),
                                   block, QStringLiteral("orderRequestTitle"));
         setSemiBold(heading);
         column->addWidget(heading);

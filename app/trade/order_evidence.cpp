@@ -2,6 +2,7 @@
 
 #include "backend/request_errors.h"
 #include "trade/trade_rules.h"
+#include "ui/status_words.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -93,7 +94,7 @@ void fillEvidence(EvidenceText& out, const QJsonObject& order,
               QStringLiteral("¥") + textOf(order.value(QStringLiteral("price"))) +
                   (unconfirmed ? QStringLiteral("（未记录双方确认依据）") : QString()));
     out.field(QStringLiteral("当前状态"),
-              orderStatusLabel(textOf(order.value(QStringLiteral("status")))));
+              statusWord(StatusSet::Order, textOf(order.value(QStringLiteral("status")))));
     out.field(QStringLiteral("下单时间"), timeOf(order.value(QStringLiteral("created_at"))));
     out.field(QStringLiteral("导出时间"),
               QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
@@ -105,7 +106,7 @@ void fillEvidence(EvidenceText& out, const QJsonObject& order,
     for (const QJsonValue entry : events) {
         const QJsonObject event = entry.toObject();
         out.line(timeOf(event.value(QStringLiteral("changed_at"))) + QStringLiteral("  ") +
-                 orderStatusLabel(textOf(event.value(QStringLiteral("to_status")))) +
+                 statusWord(StatusSet::Order, textOf(event.value(QStringLiteral("to_status")))) +
                  QStringLiteral("  操作人：") + textOf(event.value(QStringLiteral("actor_name"))));
         const QString note = textOf(event.value(QStringLiteral("note")));
         if (!note.isEmpty())
@@ -158,10 +159,11 @@ void fillEvidence(EvidenceText& out, const QJsonObject& order,
         out.line(QStringLiteral("暂无申请"));
     for (const QJsonValue entry : requests) {
         const QJsonObject request = entry.toObject();
-        out.line(timeOf(request.value(QStringLiteral("created_at"))) + QStringLiteral("  ") +
-                 orderRequestKindLabel(textOf(request.value(QStringLiteral("kind")))) +
-                 QStringLiteral(" · ") +
-                 orderRequestStatusLabel(textOf(request.value(QStringLiteral("status")))));
+        out.line(
+            timeOf(request.value(QStringLiteral("created_at"))) + QStringLiteral("  ") +
+            orderRequestKindLabel(textOf(request.value(QStringLiteral("kind")))) +
+            QStringLiteral(" · ") +
+            statusWord(StatusSet::OrderRequest, textOf(request.value(QStringLiteral("status")))));
         out.note(QStringLiteral("申请说明：") + textOf(request.value(QStringLiteral("reason"))));
         const QString decided = timeOf(request.value(QStringLiteral("decided_at")));
         if (!decided.isEmpty())

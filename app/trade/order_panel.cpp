@@ -4,6 +4,7 @@
 #include "trade/trade_look.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
+#include "ui/status_words.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -236,7 +237,7 @@ void OrderPanel::refresh() {
         const QString status = orderStatuses()[i];
         const int count = m_data.stats.contains(status) ? m_data.stats.value(status).toInt()
                                                         : loadedCounts.value(status);
-        const QString label = orderStatusLabel(status);
+        const QString label = statusWord(StatusSet::Order, status);
         const bool selected = m_choice.status == status && !m_choice.history;
         m_tiles[i]->setText(QString::number(count) + QLatin1Char('\n') + label);
         m_tiles[i]->setChecked(selected);
@@ -252,7 +253,7 @@ void OrderPanel::refresh() {
     const QString heading = m_choice.history ? QStringLiteral("历史订单")
                             : m_choice.status == QStringLiteral("all")
                                 ? QStringLiteral("全部订单")
-                                : orderStatusLabel(m_choice.status);
+                                : statusWord(StatusSet::Order, m_choice.status);
     m_summary->setText(heading + QStringLiteral(" · 已显示") +
                        QString::number(m_data.orders.size()) + QStringLiteral(" / ") +
                        QString::number(m_data.total) + QStringLiteral("笔"));

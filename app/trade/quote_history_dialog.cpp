@@ -3,6 +3,7 @@
 #include "trade/quote_panel.h"
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
+#include "ui/people_time.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -21,7 +22,7 @@ QString textOf(const QJsonValue& value) {
 }
 
 QString confirmedAt(const QJsonObject& quote, const QString& key) {
-    return hasValue(quote, key) ? textOf(quote.value(key)) : QStringLiteral("待确认");
+    return hasValue(quote, key) ? peopleTime(quote.value(key)) : QStringLiteral("待确认");
 }
 
 } // namespace
@@ -55,7 +56,7 @@ QuoteHistoryDialog::QuoteHistoryDialog(const QJsonObject& quote, QWidget* parent
             event.value(QStringLiteral("actor_name")).toString() + QStringLiteral(" · ") +
                 quoteActionLabel(event.value(QStringLiteral("action")).toString()) +
                 QStringLiteral(" · 第") + textOf(event.value(QStringLiteral("revision"))) +
-                QStringLiteral("版 · ") + textOf(event.value(QStringLiteral("created_at"))),
+                QStringLiteral("版 · ") + peopleTime(event.value(QStringLiteral("created_at"))),
             body, QStringLiteral("quoteEventLine"));
         setSemiBold(heading);
         column->addWidget(heading);

@@ -3,6 +3,7 @@
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
 #include "ui/elided_label.h"
+#include "ui/people_time.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,7 +111,7 @@ void QuoteRow::setQuote(const QJsonObject& quote, Actions actions) {
                       QStringLiteral("版"));
     m_expires->setText(QStringLiteral("有效至：") +
                        (hasValue(quote, QStringLiteral("expires_at"))
-                            ? textOf(quote.value(QStringLiteral("expires_at")))
+                            ? peopleTime(quote.value(QStringLiteral("expires_at")))
                             : QStringLiteral("待填写")));
     const QString unavailable = quoteUnavailableLine(quote);
     m_unavailable->setText(unavailable);

@@ -1,4 +1,5 @@
 #include "trade/trade_rules.h"
+#include "ui/people_time.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -53,9 +54,8 @@ QString quoteSnapshotText(const QJsonValue& value) {
     if (!cents.isDouble())
         return failed;
     const QJsonValue expires = snapshot.value(QStringLiteral("expires_at"));
-    const QString until = expires.isUndefined() || expires.isNull()
-                              ? QStringLiteral("未记录")
-                              : expires.toVariant().toString();
+    const QString until =
+        expires.isUndefined() || expires.isNull() ? QStringLiteral("未记录") : peopleTime(expires);
     return QStringList{
         QStringLiteral("内容：") + snapshot.value(QStringLiteral("service_content")).toString(),
         QStringLiteral("范围：") + snapshot.value(QStringLiteral("service_scope")).toString(),
@@ -93,17 +93,6 @@ const QStringList& orderStatuses() {
     return statuses;
 }
 
-QString orderStatusLabel(const QString& status) {
-    static const QMap<QString, QString> labels{
-        {QStringLiteral("pending"), QStringLiteral("待接单")},
-        {QStringLiteral("accepted"), QStringLiteral("已接单")},
-        {QStringLiteral("processing"), QStringLiteral("服务中")},
-        {QStringLiteral("completed"), QStringLiteral("已完成")},
-        {QStringLiteral("cancelled"), QStringLiteral("已取消")},
-    };
-    return labels.value(status, status);
-}
-
 int orderStatusStep(const QString& status) {
     const qsizetype index = orderStatuses().indexOf(status);
     return index >= 0 && index < 4 ? int(index) + 1 : 0;
@@ -112,16 +101,6 @@ int orderStatusStep(const QString& status) {
 QString orderRequestKindLabel(const QString& kind) {
     return kind == QStringLiteral("delivery") ? QStringLiteral("交付验收")
                                               : QStringLiteral("协商取消");
-}
-
-QString orderRequestStatusLabel(const QString& status) {
-    if (status == QStringLiteral("pending"))
-        return QStringLiteral("待确认");
-    if (status == QStringLiteral("accepted"))
-        return QStringLiteral("已确认");
-    if (status == QStringLiteral("rejected"))
-        return QStringLiteral("不接受");
-    return status;
 }
 
 QString orderDate(const QJsonValue& value) {

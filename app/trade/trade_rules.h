@@ -40,12 +40,9 @@ YVN_APP_EXPORT QString orderKeyScope(const QString& sessionScope, qint64 userId)
 
 // ---- Orders -----------------------------------------------------------------------------
 YVN_APP_EXPORT const QStringList& orderStatuses();
-// The label of a status, or the status text itself.
-YVN_APP_EXPORT QString orderStatusLabel(const QString& status);
 // 1..4 on the progress bar; 0 for statuses without one.
 YVN_APP_EXPORT int orderStatusStep(const QString& status);
 YVN_APP_EXPORT QString orderRequestKindLabel(const QString& kind);
-YVN_APP_EXPORT QString orderRequestStatusLabel(const QString& status);
 // "YYYY-MM-DD HH:mm" in local time, or the text as sent when it is no date-time.
 YVN_APP_EXPORT QString orderDate(const QJsonValue& value);
 // The next status the institution moves an order to, or empty.

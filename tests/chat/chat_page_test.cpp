@@ -5,6 +5,7 @@
 #include "chat/message_list_view.h"
 #include "chat_test_support.h"
 #include "gui_driver.h"
+#include "ui/people_time.h"
 
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -88,7 +89,56 @@ private slots:
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
         QCOMPARE(composer->toPlainText(), QStringLiteral("  你好 还有"));
         QTRY_COMPARE(f.rows().size(), 2);
-        QCOMPARE(footerOf(f.rows()[1]), QStringLiteral("2024-05-01 10:00 已发送"));
+        QCOMPARE(footerOf(f.rows()[1]), QStringLiteral("2024年5月1日 已发送"));
+    }
+
+    void aDayLineStandsBeforeEachDaysFirstMessage() {
+        ChatFixture f;
+        QVERIFY(f.startState());
+        // The clock's local noon; messages from the day before yesterday to now.
+        const QDateTime noon(QDateTime::fromMSecsSinceEpoch(f.platform.clock->now / 1000).date(),
+                             QTime(12, 0));
+        f.platform.clock->now = noon.toMSecsSinceEpoch() * 1000;
+        const auto at = [&](int id, const QDateTime& time) {
+            QJsonObject message = chatMessage(id);
+            message["created_at"] = time.toOffsetFromUtc(8 * 3600).toString(Qt::ISODate);
+            return message;
+        };
+        const QDateTime twoDaysAgo = noon.addDays(-2);
+        QJsonObject unreadable = chatMessage(4);
+        unreadable["created_at"] = "稍早";
+        QVERIFY(f.open(QJsonArray{at(1, twoDaysAgo), at(2, twoDaysAgo.addSecs(60)),
+                                  at(3, noon.addDays(-1)), unreadable, at(5, noon.addSecs(-600))}));
+        const auto dayLines = [&f] {
+            QStringList lines;
+            for (MessageRow* row : f.rows())
+                lines << (row->findChild<QLabel*>("messageDayLine")->isVisible()
+                              ? row->dayLine()
+                              : QStringLiteral("-"));
+            return lines;
+        };
+        QCOMPARE(dayLines(), (QStringList{peopleDay(twoDaysAgo.date(), noon.date()), "-", "昨天",
+                                          "-", "今天"}));
+        QCOMPARE(footerOf(f.rows()[2]), QStringLiteral("昨天 12:00"));
+        QCOMPARE(footerOf(f.rows()[3]), QStringLiteral("稍早"));
+
+        // Another message of today adds its row and no line; the others stay the same rows.
+        const QList<MessageRow*> before = f.rows();
+        f.state->_update([&] { f.state->_messages.append(at(6, noon.addSecs(-60))); });
+        QTRY_COMPARE(f.rows().size(), 6);
+        QCOMPARE(f.rows().mid(0, 5), before);
+        QCOMPARE(dayLines().last(), QStringLiteral("-"));
+
+        // Past midnight the same rows read their days and times again.
+        f.platform.clock->advanceSeconds(24 * 3600);
+        f.state->_update([&] { f.state->_messages.append(at(7, noon.addDays(1))); });
+        QTRY_COMPARE(f.rows().size(), 7);
+        QCOMPARE(dayLines(),
+                 (QStringList{peopleDay(twoDaysAgo.date(), noon.date().addDays(1)), "-",
+                              peopleDay(noon.date().addDays(-1), noon.date().addDays(1)), "-",
+                              "昨天", "-", "今天"}));
+        QCOMPARE(footerOf(f.rows()[4]), QStringLiteral("昨天 11:50"));
+        QCOMPARE(f.rows().mid(0, 5), before);
     }
 
     void aFailedSendKeepsTheText() {
@@ -200,8 +250,8 @@ private slots:
         withFile["attachment"] = QJsonObject{{"id", 9}, {"kind", "file"}, {"filename", "<b>a.pdf"}};
         QVERIFY(f.open(QJsonArray{mineRead, theirsRead, withFile}));
         const auto rows = f.rows();
-        QCOMPARE(footerOf(rows[0]), QStringLiteral("2024-05-01 10:00 已读"));
-        QCOMPARE(footerOf(rows[1]), QStringLiteral("2024-05-01 10:00"));
+        QCOMPARE(footerOf(rows[0]), QStringLiteral("2024年5月1日 已读"));
+        QCOMPARE(footerOf(rows[1]), QStringLiteral("2024年5月1日"));
         QVERIFY(!rows[0]->findChild<QLabel*>("messageSender")->isVisible());
         QCOMPARE(rows[1]->findChild<QLabel*>("messageSender")->text(), QStringLiteral("机构客服"));
         QCOMPARE(menuItems(rows[0]), (QStringList{"仅从本设备隐藏"}));

@@ -15,7 +15,7 @@ inline QJsonObject chatMessage(int id, int conversation = 7, int sender = 2,
                        {"sender_id", sender},
                        {"sender_name", sender == 1 ? "我" : "机构客服"},
                        {"body", body.isEmpty() ? QStringLiteral("消息%1").arg(id) : body},
-                       {"created_at", "2024-05-01 10:00"},
+                       {"created_at", "2024-05-01T10:00:00+08:00"},
                        {"delivery_status", "sent"}};
 }
 

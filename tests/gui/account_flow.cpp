@@ -11,7 +11,6 @@
 #include "shell/yorvane_app.h"
 #include "test_platform.h"
 #include "test_support.h"
-#include "ui/notice_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,14 +96,16 @@ class AccountFlow : public QObject {
 
     std::unique_ptr<YorvaneApp> m_app;
     HomePageState& state() { return *m_app->homePage()->state(); }
-    // The notice the user sees, on whichever window it shows.
-    QString notice() {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* bar = qobject_cast<NoticeBar*>(widget); bar && bar->isVisible())
-                return bar->text();
-        return QString();
+    // Every notice shown, in order: a notice lasts a few seconds and the next one replaces
+    // it, so the flow looks it up in the record rather than on the screen.
+    QStringList m_notices;
+    void launchApp() {
+        m_app = launch();
+        m_notices.clear();
+        connect(m_app->homePage()->state(), &HomePageState::noticeRequested, this,
+                [this](const QString& text, int) { m_notices << text; });
     }
-
+    bool noticed(const QString& text) const { return m_notices.contains(text); }
     // The account page's settings module, as a user reaches it.
     void openSettings() {
         press(m_app.get(), QStringLiteral("navAccount"));
@@ -140,7 +141,7 @@ private slots:
         test::TestPlatform platform;
         test::LaunchAddress address(QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
 
-        m_app = launch();
+        launchApp();
         QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
         QTRY_COMPARE_WITH_TIMEOUT(shownPage(*m_app), QStringLiteral("loginPage"), 15000);
 
@@ -174,7 +175,7 @@ private slots:
         type(dialog, QStringLiteral("accessPasswordEdit"), kResetPassword);
         type(dialog, QStringLiteral("accessConfirmEdit"), kResetPassword);
         press(dialog, QStringLiteral("submitAccessButton"));
-        QTRY_COMPARE(notice(), QStringLiteral("如账号与邮箱匹配，密码已更新，请重新登录。"));
+        QTRY_VERIFY(noticed(QStringLiteral("如账号与邮箱匹配，密码已更新，请重新登录。")));
         QVERIFY(!shownDialog(QStringLiteral("accountAccessDialog")));
 
         tick(m_app.get(), QStringLiteral("login-terms"));
@@ -194,7 +195,7 @@ private slots:
         type(dialog, QStringLiteral("newPasswordEdit"), kChangedPassword);
         type(dialog, QStringLiteral("confirmPasswordEdit"), kChangedPassword);
         press(dialog, QStringLiteral("updatePasswordButton"));
-        QTRY_COMPARE(notice(), QStringLiteral("密码已更新"));
+        QTRY_VERIFY(noticed(QStringLiteral("密码已更新")));
         QVERIFY(!shownDialog(QStringLiteral("changePasswordDialog")));
         QVERIFY(state()._token);
         // A second device logs in with the new password.
@@ -206,9 +207,10 @@ private slots:
         QTRY_COMPARE(m_app->background(), QColor(0xEF, 0xF7, 0xF1));
         QCoro::waitFor(appAppearance().pendingSave());
         m_app.reset();
-        m_app = launch();
+        launchApp();
         QTRY_VERIFY_WITH_TIMEOUT(!state()._booting, 15000);
-        QCOMPARE(shownPage(*m_app), QStringLiteral("pageFrame"));
+        // The page follows the state in the next turn of the event loop.
+        QTRY_COMPARE(shownPage(*m_app), QStringLiteral("pageFrame"));
         QCOMPARE(m_app->background(), QColor(0xEF, 0xF7, 0xF1));
         QCOMPARE(QCoro::waitFor(Platform::instance().prefs().read("yvn_background")),
                  std::optional<QString>("green"));
@@ -242,7 +244,7 @@ private slots:
         QTRY_VERIFY((dialog = shownDialog(QStringLiteral("deactivateDialog"))));
         type(dialog, QStringLiteral("deactivatePasswordEdit"), QStringLiteral("not-my-password"));
         press(dialog, QStringLiteral("deactivateConfirmButton"));
-        QTRY_COMPARE(notice(), QStringLiteral("密码不正确，账号未停用。"));
+        QTRY_VERIFY(noticed(QStringLiteral("密码不正确，账号未停用。")));
         QVERIFY(shownDialog(QStringLiteral("deactivateDialog")));
         QCOMPARE(shownPage(*m_app), QStringLiteral("pageFrame"));
         QVERIFY(state()._token);

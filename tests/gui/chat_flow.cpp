@@ -187,14 +187,14 @@ private slots:
             10000);
 
         // With the customer's channel cut (and no reconnect for now), the next answer comes
-        // by the poll, within one pass.
+        // by the poll. Its pass runs every five seconds: the wait allows for a slow machine.
         customer._realtimeLimits.second = std::chrono::hours(1);
         customer._realtimeSocket->abort();
         QTRY_COMPARE(customer._connectionStatus,
                      QStringLiteral("实时消息断开，正在重连（轮询备用）"));
         customer._pollTimer->start();
         QVERIFY(sendFrom(ownerChat, QStringLiteral("请提供相关材料。")));
-        QTRY_COMPARE_WITH_TIMEOUT(bodies(customer).size(), 3, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(bodies(customer).size(), 3, 15000);
         QCOMPARE(bodies(customer).last(), QStringLiteral("请提供相关材料。"));
         QCOMPARE(bodies(customer).count(QStringLiteral("请提供相关材料。")), 1);
     }

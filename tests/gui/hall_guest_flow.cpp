@@ -94,7 +94,8 @@ private slots:
         QTRY_VERIFY((institution = openDialog<InstitutionPage>()));
         QTRY_VERIFY_WITH_TIMEOUT(!institution->findChildren<QFrame*>("serviceCard").isEmpty(),
                                  10000);
-        QVERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
+        // A card put into a shown page appears a moment later, with its button.
+        QTRY_VERIFY(visibleChild<QPushButton>(institution, "serviceLoginButton"));
         snapshot(institution, "3-institution");
         QVERIFY(click(institution->findChild<QPushButton*>("pageBackButton")));
         QTRY_VERIFY(!openDialog<InstitutionPage>());

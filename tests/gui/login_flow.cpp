@@ -131,7 +131,8 @@ private slots:
         app = launch();
         state = app->homePage()->state();
         QTRY_VERIFY_WITH_TIMEOUT(!state->_booting, 15000);
-        QCOMPARE(shownPage(*app), QStringLiteral("loginPage"));
+        // The page follows the state in the next turn of the event loop.
+        QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
         QVERIFY(!state->_token);
     }
 };

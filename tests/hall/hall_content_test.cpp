@@ -242,7 +242,7 @@ private slots:
                  QByteArray("Bearer token-1"));
         QCOMPARE(child<QLabel>(page, "articleTitle")->text(), title);
         QCOMPARE(child<QLabel>(page, "articleMeta")->text(),
-                 QStringLiteral("科技 · 市科技局 · 2024-05-01T08:00:00"));
+                 QStringLiteral("科技 · 市科技局 · 2024年5月1日"));
         QCOMPARE(child<QLabel>(page, "articleDocumentNumber")->text(),
                  QStringLiteral("文号：杭科〔2024〕1号"));
         QVERIFY(!child<QLabel>(page, "articleSummary"));
@@ -555,7 +555,7 @@ private slots:
         QTRY_COMPARE(view.findChild<QLabel*>("homePoliciesEmpty")->isVisible(), items == 0);
         if (cards > 0) {
             QCOMPARE(view.findChildren<PolicyCard*>().first()->data().date,
-                     QStringLiteral("2024-05-01"));
+                     QStringLiteral("2024年5月1日"));
             QVERIFY(view.findChildren<PolicyCard*>().first()->data().guest);
         }
     }

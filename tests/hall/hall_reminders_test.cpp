@@ -78,7 +78,7 @@ private slots:
         const QList<QPushButton*> rows = dialog->findChildren<QPushButton*>("reminderRow");
         QCOMPARE(rows.first()->accessibleName(), QStringLiteral("提醒1"));
         QCOMPARE(child<QLabel>(rows.first(), "reminderMeta")->text(),
-                 QStringLiteral("市政府 · 2024-06-01T09:00:00"));
+                 QStringLiteral("市政府 · 2024年6月1日"));
         auto* more = child<QPushButton>(dialog, "remindersMoreButton");
         QVERIFY(click(more));
         QTRY_COMPARE(notices.size(), 1);

@@ -294,9 +294,10 @@ private slots:
 
     void policyDates() {
         QCOMPARE(policyDate(QJsonObject{{"published_at", "2024-05-01T08:00:00"}}),
-                 QStringLiteral("2024-05-01"));
+                 QStringLiteral("2024年5月1日"));
         QCOMPARE(policyDate(QJsonObject{{"published_at", "2024-05-01"}}),
-                 QStringLiteral("2024-05-01"));
+                 QStringLiteral("2024年5月1日"));
+        QCOMPARE(policyDate(QJsonObject{{"published_at", "五一前后"}}), QStringLiteral("五一前后"));
         QCOMPARE(policyDate(QJsonObject{}), QString());
     }
 

@@ -14,6 +14,12 @@ QString afterOf(const RecordedRequest& request) {
     return QUrlQuery(request.query).queryItemValue("after");
 }
 
+// The five-second timer stays out of it: each test runs its passes itself and counts what
+// they ask, and on a slow machine the timer's own pass would come in between.
+void quiet(StateFixture& f) {
+    f.state->_pollTimer->stop();
+}
+
 } // namespace
 
 class PollTest : public QObject {
@@ -23,6 +29,7 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
         QVERIFY(openConversation7(f, chatMessages({1, 2, 3})));
+        quiet(f);
         f.backend.on("GET", "/api/conversations/7/messages", Reply::json(chatMessages({3, 4})));
         f.backend.clearRequests();
         auto pass = start(f.state->_poll());
@@ -39,6 +46,7 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, chatMessages({1})));
+        quiet(f);
         f.backend.on("POST", "/api/conversations/7/messages",
                      Reply::json(chatMessage(5, 7, 1, "我的消息")));
         f.state->_message->setText("我的消息");
@@ -85,6 +93,7 @@ private slots:
         f.backend.on("POST", "/api/logout", Reply::json(QJsonObject{}));
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, chatMessages({1})));
+        quiet(f);
         f.backend.on("GET", "/api/conversations/7/messages", messages);
         f.backend.on("GET", "/api/conversations", list);
         f.backend.clearRequests();
@@ -109,6 +118,7 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, chatMessages({1})));
+        quiet(f);
         f.backend.on("GET", "/api/conversations/7/messages",
                      Reply::json(chatMessages({2})).after(300));
         f.backend.on("GET", "/api/conversations/8/messages", Reply::json(chatMessages({50}, 8)));

@@ -2,11 +2,20 @@
 #include "../chat/chat_test_support.h"
 
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QWebSocket>
 
 using namespace yvn;
 using namespace yvn::test;
+
+namespace {
+
+// The running connect attempt reaches its limit now, however long the machine took to get
+// this far: a short limit could instead run out before the attempt even reached the backend.
+void reachConnectLimit(StateFixture& f) {
+    f.state->_realtimeConnectTimer->start(0);
+}
+
+} // namespace
 
 class RealtimeTest : public QObject {
     Q_OBJECT
@@ -15,6 +24,7 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
         QVERIFY(openConversation7(f, chatMessages({1, 2})));
+        f.state->_pollTimer->stop(); // the list loads counted below are the channel's
         f.backend.requireWebSocketToken("token-1");
         f.state->_connectRealtime();
         QTRY_VERIFY(f.state->_realtimeSocket);
@@ -31,9 +41,11 @@ private slots:
         QCOMPARE(f.backend.receivedFrames()[0],
                  (QJsonObject{{"type", "sync"}, {"conversation_id", 7}, {"after_id", 2}}));
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + 1);
-        // A second call while open starts nothing new.
+        // A second call while open starts nothing new: an attempt makes its socket at once.
+        const qsizetype sockets = f.state->findChildren<QWebSocket*>().size();
         f.state->_connectRealtime();
-        QTest::qWait(50);
+        QVERIFY(!f.state->_realtimeConnecting);
+        QCOMPARE(f.state->findChildren<QWebSocket*>().size(), sockets);
         QCOMPARE(f.backend.webSocketHandshakes().size(), 1);
     }
 
@@ -73,6 +85,7 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, chatMessages({1, 2})));
+        f.state->_pollTimer->stop(); // the list loads counted are the frames'
         QVERIFY(connectRealtime(f));
         const int loads = f.backend.countOf("/api/conversations");
         const int frames = f.backend.receivedFrames().size();
@@ -81,11 +94,12 @@ private slots:
         // A marker frame afterwards: once it is handled, the frame under test was too.
         f.backend.sendFrame({{"type", "sync"}, {"conversation_id", 7}, {"messages", QJsonArray{}}});
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + listLoads + 1);
-        QTest::qWait(50);
         QCOMPARE(messageIds(*f.state), ids);
-        QCOMPARE(f.backend.receivedFrames().size() - frames, syncsSent);
+        // A marker of the client's own: once it arrives, every frame it sent before has too.
+        f.state->_requestConversationSync(conversationRecord(7));
+        QTRY_COMPARE(f.backend.receivedFrames().size() - frames, syncsSent + 1);
         if (syncsSent)
-            QCOMPARE(f.backend.receivedFrames().last().value("after_id").toInt(), 2);
+            QCOMPARE(f.backend.receivedFrames().value(frames).value("after_id").toInt(), 2);
     }
 
     void malformedFramesAreDropped_data() {
@@ -99,13 +113,15 @@ private slots:
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
         QVERIFY(openConversation7(f, chatMessages({1, 2})));
+        f.state->_pollTimer->stop(); // the list loads counted are the frames'
         QVERIFY(connectRealtime(f));
         const int loads = f.backend.countOf("/api/conversations");
+        const int started = f.state->_conversationsRequestSeq;
         f.backend.sendText(text);
         f.backend.sendFrame({{"type", "unread"}}); // handled after the one under test
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + 1);
-        QTest::qWait(50);
-        QCOMPARE(f.backend.countOf("/api/conversations"), loads + 1);
+        // Loads start as a frame is handled: only the marker's did.
+        QCOMPARE(f.state->_conversationsRequestSeq - started, 1);
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
         QVERIFY(f.state->_realtimeSocket); // the channel stays open
     }
@@ -116,27 +132,29 @@ private slots:
         QVERIFY(f.startState());
         logIn(*f.state);
         f.state->_realtimeLimits.second = std::chrono::milliseconds(20);
-        f.backend.requireWebSocketToken("another-token"); // every opening is refused
+        f.backend.requireWebSocketToken("another-token"); // refused until the fourth opening
+        // Each opening as it reaches the backend, with the wait that led to it (0: none) and
+        // the reconnects scheduled so far. Recorded as it happens, so however briefly a wait
+        // lasts and however slow the machine, none is missed.
+        QList<QList<int>> openings;
+        QObject::connect(&f.backend, &TestBackend::webSocketHandshakeReceived, f.state.get(), [&] {
+            QTimer* wait = f.state->_reconnectTimer;
+            openings << QList<int>{wait ? wait->interval() : 0, f.state->_reconnectAttempts};
+            if (openings.size() == 4)
+                f.backend.requireWebSocketToken("token-1");
+        });
         f.state->_connectRealtime();
-        QList<int> waits;
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            QTRY_VERIFY(f.backend.webSocketHandshakes().size() == attempt &&
-                        f.state->_reconnectTimer && f.state->_reconnectTimer->isActive());
-            waits << f.state->_reconnectTimer->interval();
-        }
-        QCOMPARE(waits, (QList<int>{40, 80, 160}));
-        QCOMPARE(f.state->_reconnectAttempts, 3);
-
-        f.backend.requireWebSocketToken("token-1");
         QTRY_VERIFY(f.state->_realtimeSocket);
+        QCOMPARE(openings, (QList<QList<int>>{{0, 0}, {40, 1}, {80, 2}, {160, 3}}));
         QCOMPARE(f.state->_reconnectAttempts, 0);
+
+        // A lost channel starts again from the first wait.
         f.backend.closeWebSockets();
-        QTRY_COMPARE(f.state->_connectionStatus,
-                     QStringLiteral("实时消息断开，正在重连（轮询备用）"));
-        QVERIFY(!f.state->_realtimeSocket);
-        QTRY_VERIFY(f.state->_reconnectTimer->isActive());
-        QCOMPARE(f.state->_reconnectTimer->interval(), 40);
+        QTRY_COMPARE(openings.size(), 5);
+        QCOMPARE(openings.last(), (QList<int>{40, 1}));
         QTRY_VERIFY(f.state->_realtimeSocket);
+        QCOMPARE(f.state->_connectionStatus, QStringLiteral("实时消息断开，正在重连（轮询备用）"));
+        QCOMPARE(f.state->_reconnectAttempts, 0);
     }
 
     void delaysStopAtThirtySeconds() {
@@ -148,22 +166,56 @@ private slots:
         QCOMPARE(seconds, (QList<qint64>{2, 2, 4, 8, 16, 30, 30, 30}));
     }
 
-    void anOpeningAfterItsLimitIsClosed() {
+    // An attempt past its limit is given up for good: its connection is closed rather than
+    // left waiting at the server.
+    void anAttemptPastItsLimitLeavesNoConnection() {
         StateFixture f;
         QVERIFY(f.startState());
         logIn(*f.state);
-        f.state->_realtimeLimits.connect = std::chrono::milliseconds(100);
+        f.state->_realtimeLimits.connect = std::chrono::minutes(1);        // reached when told
         f.state->_realtimeLimits.second = std::chrono::milliseconds(5000); // no retry meanwhile
-        f.backend.delayWebSocketOpen(400);
-        QSignalSpy opened(&f.backend, &TestBackend::webSocketConnected);
+        f.backend.holdWebSocketOpens();
         f.state->_connectRealtime();
+        QTRY_COMPARE(f.backend.heldWebSocketOpens(), 1);
+        reachConnectLimit(f);
         QTRY_VERIFY(f.state->_reconnectTimer && f.state->_reconnectTimer->isActive());
         QVERIFY(!f.state->_realtimeConnecting);
         QCOMPARE(f.state->_reconnectTimer->interval(), 10000);
-        QTRY_COMPARE(opened.size(), 1);
-        QTRY_COMPARE(f.backend.openWebSockets(), 0);
+        QTRY_COMPARE(f.backend.heldWebSocketOpens(), 0);
+        // Were its opening answered now, there is no one left to take it.
+        f.backend.releaseWebSocketOpen(0);
         QVERIFY(!f.state->_realtimeSocket);
         QCOMPARE(f.state->_reconnectAttempts, 1);
+        QCOMPARE(f.backend.webSocketHandshakes().size(), 1);
+    }
+
+    // The first attempt's opening lands late, while the second attempt waits for its own: the
+    // second still ends at its limit and the channel tries again, instead of living on the
+    // poll for good.
+    void aLateOpeningLeavesTheNextAttemptItsLimit() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        f.state->_realtimeLimits.connect = std::chrono::minutes(1); // reached when told
+        f.state->_realtimeLimits.second = std::chrono::milliseconds(50);
+        f.backend.holdWebSocketOpens();
+        // Each attempt reads its limit as it starts: the third waits past the end of the test.
+        QObject::connect(&f.backend, &TestBackend::webSocketHandshakeReceived, f.state.get(), [&] {
+            if (f.backend.webSocketHandshakes().size() == 2)
+                f.state->_realtimeLimits.connect = std::chrono::minutes(1);
+        });
+        f.state->_connectRealtime();
+        QTRY_COMPARE(f.backend.webSocketHandshakes().size(), 1);
+        f.state->_realtimeLimits.connect = std::chrono::milliseconds(1000); // the second's
+        reachConnectLimit(f);
+        QTRY_COMPARE(f.backend.webSocketHandshakes().size(), 2);
+
+        f.backend.releaseWebSocketOpen(0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.backend.webSocketHandshakes().size(), 3, 10000);
+        // Only the attempt running keeps a connection; none was adopted.
+        QTRY_COMPARE(f.backend.heldWebSocketOpens(), 1);
+        QVERIFY(!f.state->_realtimeSocket);
+        QCOMPARE(f.state->_reconnectAttempts, 2);
     }
 };
 

@@ -53,6 +53,10 @@ QString lineOf(QDialog* dialog, const char* name) {
     return label ? label->text() : QString();
 }
 
+// The version and build number the project's CMake file gives this build.
+const QString kVersion = QStringLiteral(YVN_PROJECT_VERSION);
+const QString kBuild = QStringLiteral(YVN_BUILD_NUMBER);
+
 } // namespace
 
 class AppUpdateTest : public QObject {
@@ -141,14 +145,15 @@ private slots:
         QTRY_VERIFY((dialog = visibleDialog("appUpdateDialog")));
         const QUrlQuery query(f.backend.requestsTo("/api/app/version").value(0).query);
         QCOMPARE(query.queryItemValue("platform"), QStringLiteral("windows"));
-        QCOMPARE(query.queryItemValue("build_number"), QStringLiteral("18"));
+        QCOMPARE(query.queryItemValue("build_number"), kBuild);
         QCOMPARE(lineOf(dialog, "updateTitle"), title);
-        QCOMPARE(lineOf(dialog, "updateInstalled"), QStringLiteral("当前版本 0.1.16（18）"));
+        QCOMPARE(lineOf(dialog, "updateInstalled"),
+                 QStringLiteral("当前版本 %1（%2）").arg(kVersion, kBuild));
         QCOMPARE(lineOf(dialog, "updateBody"), body);
         QCOMPARE(lineOf(dialog, "updateChecksum"),
                  checksum ? QStringLiteral("安装包校验值（SHA-256）：\nab12") : QString());
         QCOMPARE(dialog->findChild<QPushButton*>("downloadUpdateButton") != nullptr, download);
-        QCOMPARE(f.tile->summaryLine(), QStringLiteral("当前版本 0.1.16 · 18"));
+        QCOMPARE(f.tile->summaryLine(), QStringLiteral("当前版本 %1 · %2").arg(kVersion, kBuild));
         clickIn(dialog, "closeButton");
         QTRY_VERIFY(!f.tile->checking());
         QVERIFY(f.tile->isEnabled());

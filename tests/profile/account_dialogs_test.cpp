@@ -87,8 +87,7 @@ private slots:
         QDialog* dialog = f.openDialog("sessionsRow", "sessionsDialog");
         QVERIFY(dialog);
         QCOMPARE(rowTitles(dialog), (QStringList{"windows · 当前设备", "<b>平板</b>"}));
-        QCOMPARE(rowSubtitles(dialog), (QStringList{"到期：2026-01-30T10:00:00+08:00",
-                                                    "到期：2026-01-20T10:00:00+08:00"}));
+        QCOMPARE(rowSubtitles(dialog), (QStringList{"到期：2026年1月30日", "到期：2026年1月20日"}));
         const QList<QFrame*> rows = dialog->findChildren<QFrame*>("accountListRow");
         QVERIFY(!rows[0]->findChild<QToolButton*>("revokeSessionButton"));
         auto* revoke = rows[1]->findChild<QToolButton*>("revokeSessionButton");
@@ -160,13 +159,15 @@ private slots:
         QDialog* dialog = f.openDialog("privacyRequestsRow", "privacyRequestsDialog");
         QVERIFY(dialog);
         const QString notice = dialog->findChild<QLabel*>("operatorNotice")->text();
-        const QStringList lines = notice.split('\n');
-        QCOMPARE(lines.size(), 4);
-        QCOMPARE(lines[0], QStringLiteral("运营主体：Pellarin"));
-        QVERIFY(lines[1].startsWith(QStringLiteral("联系邮箱：")) && lines[1].size() > 5);
-        QVERIFY(lines[2].startsWith(QStringLiteral("电话：")) && lines[2].size() > 3);
-        QCOMPARE(lines[3], QStringLiteral("申请由人工受理，不代表已完成删除或注销。"));
-        QCOMPARE(rowTitles(dialog), (QStringList{"#3 · 注销 · 处理中", "#4 · export · paused"}));
+        // The contact lines this build was configured with, and none that it was not.
+        QStringList expected{QStringLiteral("运营主体：Pellarin")};
+        if (!QStringLiteral(YVN_OPERATOR_EMAIL).isEmpty())
+            expected << QStringLiteral("联系邮箱：" YVN_OPERATOR_EMAIL);
+        if (!QStringLiteral(YVN_OPERATOR_PHONE).isEmpty())
+            expected << QStringLiteral("电话：" YVN_OPERATOR_PHONE);
+        expected << QStringLiteral("申请由人工受理，不代表已完成删除或注销。");
+        QCOMPARE(notice.split('\n'), expected);
+        QCOMPARE(rowTitles(dialog), (QStringList{"#3 · 注销 · 处理中", "#4 · export · 未知状态"}));
         QStringList buttons;
         for (auto* button :
              dialog->findChild<QWidget*>("privacyRequestButtons")->findChildren<QPushButton*>())
@@ -226,9 +227,12 @@ private slots:
         QDialog* dialog = f.openDialog("reportsRow", "reportsDialog");
         QVERIFY(dialog);
         QCOMPARE(rowTitles(dialog), (QStringList{"#1 · 待受理", "#2 · 已答复", "#3 · 已答复",
-                                                 "#4 · 申诉中", "#5 · escalated"}));
+                                                 "#4 · 申诉中", "#5 · 未知状态"}));
         QCOMPARE(rowSubtitles(dialog).value(0), QStringLiteral("广告\n答复：待受理"));
         QCOMPARE(rowSubtitles(dialog).value(1), QStringLiteral("骚扰\n答复：已警告对方"));
+        // The appeal's time as people read it, against the suite's clock in 2027.
+        QCOMPARE(rowSubtitles(dialog).value(2),
+                 QStringLiteral("欺诈\n答复：证据不足\n申诉时间：2026年1月2日"));
         QList<bool> appealable;
         for (QFrame* row : dialog->findChildren<QFrame*>("accountListRow"))
             appealable << (row->findChild<QPushButton*>("appealButton") != nullptr);

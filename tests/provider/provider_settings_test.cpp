@@ -233,19 +233,19 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("city");
         QTest::newRow("nothing yet")
-            << QJsonObject{} << QStringLiteral("资质状态：unsubmitted")
+            << QJsonObject{} << QStringLiteral("资质状态：未提交")
             << QStringLiteral("服务项目需经运营审核后公开展示。可上传营业执照和资质资料。")
             << QStringLiteral("所在城市：未填写");
         QTest::newRow("reviewed") << QJsonObject{{"qualification_status", "rejected"},
                                                  {"review_note",
                                                   QStringLiteral("<b>请补充</b>营业执照")},
                                                  {"city", QStringLiteral("成都")}}
-                                  << QStringLiteral("资质状态：rejected")
+                                  << QStringLiteral("资质状态：未通过")
                                   << QStringLiteral("<b>请补充</b>营业执照")
                                   << QStringLiteral("所在城市：成都");
         QTest::newRow("empty city")
             << QJsonObject{{"qualification_status", "pending"}, {"city", ""}}
-            << QStringLiteral("资质状态：pending")
+            << QStringLiteral("资质状态：审核中")
             << QStringLiteral("服务项目需经运营审核后公开展示。可上传营业执照和资质资料。")
             << QStringLiteral("所在城市：未填写");
     }

@@ -9,7 +9,6 @@
 #include "shell/home_page.h"
 #include "ui/elided_label.h"
 #include "ui/list_failure_card.h"
-#include "ui/notice_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,6 +18,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <algorithm>
 
 namespace yvn::test {
 
@@ -83,12 +83,12 @@ struct NetworkFaultFixture {
         return label ? label->text() : QString();
     }
 
-    // What the notice bar shows right now, wherever it is.
-    static QString bar() {
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* found = qobject_cast<NoticeBar*>(widget); found && found->isVisible())
-                return found->text();
-        return QString();
+    // Whether the notice bar was asked to show a text starting with `text`. A notice lasts a
+    // few seconds and the next one replaces it, so tests look it up in the record rather
+    // than on the screen.
+    bool noticed(const QString& text) const {
+        return std::any_of(notices.cbegin(), notices.cend(),
+                           [&](const QString& notice) { return notice.startsWith(text); });
     }
 
     // The failure card of the page shown, or an empty text without one.

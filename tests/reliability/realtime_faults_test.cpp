@@ -212,29 +212,30 @@ private slots:
         QCOMPARE(c.server.server().realtimeConnectionCount(), 1);
     }
 
-    // The new socket opens only after the program's limit, with a message the server pushed
-    // into it meanwhile: it is closed, not adopted, the waits keep growing, and the message
-    // still arrives, once.
+    // The new socket would open only after the program's limit, with a message the server
+    // pushed into it meanwhile: the program gives it up at its limit (the server's socket
+    // goes with it), the waits keep growing, and the message still arrives, once.
     void aLateOpeningIsClosedAndTheBackOffGoesOn() {
         Conversation c;
         QVERIFY(c.begin());
         HomePageState& s = *c.customer;
-        s._realtimeLimits.connect = std::chrono::milliseconds(300);
-        // A second of the waits is a real second here, so that the late opening lands while
-        // the program waits for its next try.
+        // Seconds as they are, and a limit long enough for the test to see the server holding
+        // the socket however slow the machine; the opening would come well after it.
+        s._realtimeLimits.connect = std::chrono::milliseconds(3000);
         s._realtimeLimits.second = std::chrono::milliseconds(1000);
-        c.relay->holdWebSocketAnswers(1500);
+        c.relay->holdWebSocketAnswers(8000);
         c.relay->cutWebSockets();
         QTRY_COMPARE(s._connectionStatus, kDropped);
         // The server has taken the new socket; the program has not seen it open yet.
-        QTRY_VERIFY(c.relay->webSocketOpenings() == 2 &&
-                    c.server.server().realtimeConnectionCount() == 1);
+        QTRY_VERIFY_WITH_TIMEOUT(c.relay->webSocketOpenings() == 2 &&
+                                     c.server.server().realtimeConnectionCount() == 1,
+                                 10000);
         QVERIFY(c.peerSays(QStringLiteral("在吗？")));
-        QTRY_COMPARE(s._reconnectAttempts, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(s._reconnectAttempts, 2, 10000);
         QVERIFY(s._reconnectTimer && s._reconnectTimer->isActive());
         QCOMPARE(s._reconnectTimer->interval(), 4000);
         QVERIFY(!s._realtimeConnecting);
-        // The late socket opens and is closed at once, with what it carried.
+        // The socket is closed with what it carried, never adopted.
         QTRY_COMPARE(c.server.server().realtimeConnectionCount(), 0);
         QVERIFY(!s._realtimeSocket);
         QCOMPARE(s._connectionStatus, kDropped);

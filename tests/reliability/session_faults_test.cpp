@@ -54,7 +54,7 @@ private slots:
         f.notices.clear();
 
         QVERIFY(f.send(QStringLiteral("在吗")));
-        QTRY_COMPARE(f.backend.countOf("/api/conversations/7/messages"), 1);
+        QTRY_COMPARE(f.count("POST", "/api/conversations/7/messages"), 1);
         // The timer's tick, now rather than up to five seconds later.
         f.state()->_startQuietly(f.state()->_poll());
 
@@ -153,7 +153,7 @@ private slots:
         QTRY_COMPARE(messageIds(*f.state()), (QList<qint64>{1, 2}));
         f.backend.on("POST", "/api/conversations/7/messages", answer);
         QVERIFY(f.send(QStringLiteral("发票怎么开")));
-        QTRY_VERIFY(f.bar().startsWith(shown));
+        QTRY_VERIFY(f.noticed(shown));
         QCOMPARE(f.count("POST", "/api/conversations/7/messages"), 1);
         QCOMPARE(f.composer()->toPlainText(), QStringLiteral("发票怎么开"));
         QCOMPARE(messageIds(*f.state()), (QList<qint64>{1, 2}));

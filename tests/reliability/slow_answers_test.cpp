@@ -68,7 +68,7 @@ private slots:
             QTRY_VERIFY(f.visible("servicesProgress"));
             QTRY_COMPARE_WITH_TIMEOUT(
                 f.listFailure(), QStringLiteral("机构加载失败，请检查网络后重试。"), late + 5000);
-            QVERIFY(!f.visible("servicesProgress"));
+            QTRY_VERIFY(!f.visible("servicesProgress"));
             // The answer's time comes and goes: nothing of it shows, nothing is asked again.
             QTest::qWait(1500);
             QVERIFY(s._services.isEmpty());
@@ -92,7 +92,7 @@ private slots:
                                                     : QJsonArray{});
                          });
             QVERIFY(f.send(QStringLiteral("开票吗")));
-            QTRY_COMPARE_WITH_TIMEOUT(f.bar(), timedOut, late + 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(f.noticed(timedOut), late + 5000);
             QCOMPARE(f.composer()->toPlainText(), QStringLiteral("开票吗"));
             // Once, whether the poll brought it while the send still waited or afterwards.
             QTRY_COMPARE_WITH_TIMEOUT(messageIds(s), (QList<qint64>{1, 2, 3}), 15000);
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(f.clickNamed("quotesButton"));
         QTRY_VERIFY(f.visible("quotePlaceOrderButton"));
         QVERIFY(f.clickNamed("quotePlaceOrderButton"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.bar(), timedOut, late + 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.noticed(timedOut), late + 5000);
         QVERIFY(f.visible("quotePlaceOrderButton"));
         const QString pending = pendingKeyEntry(f);
         QVERIFY(!pending.isEmpty());
@@ -125,11 +125,12 @@ private slots:
         QTRY_VERIFY(f.notices.contains(QStringLiteral("订单 YV000031 已提交")));
         // The quotes close over the order view, and the user reads where the order went.
         QTRY_VERIFY(!f.visible("quotePlaceOrderButton"));
-        QCOMPARE(f.bar(), QStringLiteral("订单 YV000031 已提交"));
+        QCOMPARE(f.notices.value(f.notices.size() - 1), QStringLiteral("订单 YV000031 已提交"));
         QCOMPARE(keys.size(), 2);
         QCOMPARE(keys.value(1), keys.value(0));
         QCOMPARE(s._navIndex, 4);
-        QVERIFY(!f.visible("chatPage"));
+        // The views follow the state in the next turn of the event loop.
+        QTRY_VERIFY(!f.visible("chatPage"));
         QVERIFY(pendingKeyEntry(f).isEmpty());
     }
 

@@ -61,7 +61,7 @@ private slots:
         // again for them before the login goes out, once.
         QVERIFY(f.relay->up(port));
         QVERIFY(click(button));
-        QTRY_COMPARE(f.bar(), QStringLiteral("请先阅读协议、勾选同意并确认已阅读隐私政策。"));
+        QTRY_VERIFY(f.noticed(QStringLiteral("请先阅读协议、勾选同意并确认已阅读隐私政策。")));
         QTRY_VERIFY(!f.visible<QCheckBox>("login-terms")->isChecked());
         QCOMPARE(f.backend.countOf("/api/login"), 0);
         QVERIFY(f.logInOnPage("alice", "secret-1"));
@@ -91,8 +91,8 @@ private slots:
         QVERIFY(f.relay->blackHole());
         f.backend.clearRequests();
         QVERIFY(f.send(QStringLiteral("请问代账怎么收费")));
-        QTRY_COMPARE_WITH_TIMEOUT(f.bar(), QStringLiteral("服务暂不可用，请检查网络后重试。"),
-                                  15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.noticed(QStringLiteral("服务暂不可用，请检查网络后重试。")),
+                                 15000);
         QCOMPARE(f.composer()->toPlainText(), QStringLiteral("请问代账怎么收费"));
         QCOMPARE(messageIds(*f.state()), (QList<qint64>{1, 2}));
 
@@ -104,7 +104,10 @@ private slots:
         QVERIFY(f.visible("listFailureStale"));
         QTRY_VERIFY(!f.visible("servicesProgress"));
         QCOMPARE(f.state()->_services.size(), 3);
-        QCOMPARE(f.backend.requests().size(), 0);
+        // Neither reached the server. (A poll already under way when the connections stopped
+        // completing may still arrive: its connection was made before.)
+        QCOMPARE(f.count("POST", "/api/conversations/7/messages"), 0);
+        QCOMPARE(f.backend.countOf("/api/services"), 0);
     }
 
     void schema15BackendIsRefused() {

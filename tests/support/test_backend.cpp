@@ -298,6 +298,7 @@ void TestBackend::answer(QTcpSocket* socket, const RecordedRequest& request) {
 
 void TestBackend::upgrade(QTcpSocket* socket, const RecordedRequest& handshake) {
     m_handshakes << handshake;
+    emit webSocketHandshakeReceived();
     const bool authorised =
         m_wsToken.isEmpty() || handshake.header("authorization") == "Bearer " + m_wsToken.toUtf8();
     if (handshake.path != QLatin1String("/ws") || !authorised) {
@@ -308,18 +309,31 @@ void TestBackend::upgrade(QTcpSocket* socket, const RecordedRequest& handshake) 
         socket->disconnectFromHost();
         return;
     }
+    if (m_wsHold) {
+        m_heldOpens.insert(int(m_handshakes.size()) - 1, socket);
+        return;
+    }
+    openWebSocket(socket);
+}
+
+void TestBackend::openWebSocket(QTcpSocket* socket) {
     // The handshake is still unread in the socket's buffer; let the server read it.
-    QPointer<QTcpSocket> guard(socket);
-    auto handOver = [this, guard] {
-        if (!guard)
-            return;
-        m_wsServer->handleConnection(guard);
-        QMetaObject::invokeMethod(guard, "readyRead", Qt::QueuedConnection);
-    };
-    if (m_wsDelayMs > 0)
-        QTimer::singleShot(m_wsDelayMs, socket, handOver);
-    else
-        handOver();
+    m_wsServer->handleConnection(socket);
+    QMetaObject::invokeMethod(socket, "readyRead", Qt::QueuedConnection);
+}
+
+void TestBackend::releaseWebSocketOpen(int index) {
+    const QPointer<QTcpSocket> socket = m_heldOpens.take(index);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        openWebSocket(socket);
+}
+
+int TestBackend::heldWebSocketOpens() const {
+    int held = 0;
+    for (const QPointer<QTcpSocket>& socket : m_heldOpens)
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            ++held;
+    return held;
 }
 
 } // namespace yvn::test

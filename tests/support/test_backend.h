@@ -85,8 +85,14 @@ public:
     // WebSocket at "/ws": accepted only with "authorization: Bearer <token>" when a token
     // is required; otherwise answered 401.
     void requireWebSocketToken(const QString& token) { m_wsToken = token; }
-    // Holds each WebSocket handshake this long before answering it.
-    void delayWebSocketOpen(int milliseconds) { m_wsDelayMs = milliseconds; }
+    // Holds every WebSocket handshake from now on, unanswered, until released: an opening
+    // that lands exactly when the test says, however slow the machine.
+    void holdWebSocketOpens() { m_wsHold = true; }
+    // Answers held handshake number `index` of webSocketHandshakes(), if its client still
+    // waits for it.
+    void releaseWebSocketOpen(int index);
+    // Held handshakes whose client still keeps its connection.
+    int heldWebSocketOpens() const;
     void sendFrame(const QJsonObject& frame);
     void sendText(const QString& text);
     void closeWebSockets();
@@ -97,6 +103,9 @@ public:
 signals:
     void requestReceived(const QString& path);
     void webSocketConnected();
+    // A WebSocket handshake arrived (already in webSocketHandshakes()); emitted before it is
+    // answered, so a slot may still change what the backend accepts.
+    void webSocketHandshakeReceived();
     void frameReceived(const QJsonObject& frame);
 
 private:
@@ -104,6 +113,7 @@ private:
     void readFrom(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RecordedRequest& request);
     void upgrade(QTcpSocket* socket, const RecordedRequest& handshake);
+    void openWebSocket(QTcpSocket* socket);
 
     void listenOn(QTcpServer* server);
 
@@ -118,7 +128,8 @@ private:
     QList<QJsonObject> m_frames;
     QList<QPointer<QWebSocket>> m_sockets;
     QString m_wsToken;
-    int m_wsDelayMs = 0;
+    bool m_wsHold = false;
+    QHash<int, QPointer<QTcpSocket>> m_heldOpens; // by handshake index
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
