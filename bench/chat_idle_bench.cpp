@@ -4,8 +4,8 @@
 // core; the loopback test backend answering the poll runs in the same process and is counted
 // too.
 #include "bench_table.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

@@ -5,7 +5,7 @@
 #include "bench_table.h"
 #include "bench_timing.h"
 #include "chat/chat_view.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QJsonObject>

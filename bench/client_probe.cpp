@@ -8,8 +8,8 @@
 // A session's token is kept in memory, so a run never touches the user's keyring.
 #include "host_window.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "bench_timing.h"
 #include "hall/policies_view.h"
 #include "hall/services_view.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QApplication>

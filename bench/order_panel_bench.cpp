@@ -2,7 +2,7 @@
 // orders against an empty panel, and appending one further page of 20 onto 10,000 against
 // onto 5,000. Prints medians as rows of the benchmark table.
 #include "bench_table.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 #include "trade/order_panel.h"
 

@@ -9,7 +9,7 @@
 // the instructions of each loop separately; see bench/request_callgrind.sh.
 #include "bench_table.h"
 #include "bench_timing.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

@@ -4,7 +4,7 @@
 // that only the client's memory is counted. Linux only (/proc/self). Prints rows of the bench
 // table.
 #include "bench_table.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

@@ -1,7 +1,7 @@
 // Backend answers: decoding (strict UTF-8, any JSON value, FormatError otherwise) and the
 // error model that turns a refusal into the text a user sees.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
 #include "fuzz_check.h"
 
 #include <QJsonArray>

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,43 @@ bool displayAvailable() {
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 #endif
+
+// Runs the application from its creation to its end; everything it made is gone on return.
+int run(int& qtArgc, char** qtArgv, const std::vector<std::string>& arguments) {
+    using namespace yvn::host;
+    QApplication application(qtArgc, qtArgv);
+    // Only the main window ends the program; a dialog closing first must not.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Enterprise networks reach the backend through their proxy; set before the application
+    // library creates any network object.
+    followSystemProxy();
+    TopLevelWindow::setDesktopPrefersDark(desktopPrefersDark(QGuiApplication::palette()));
+
+    const EngineProject project = engineProjectFor(QStringLiteral("data"), toStringList(arguments));
+    auto window = std::make_unique<HostWindow>(project, QCoreApplication::applicationDirPath());
+    HostReport::attachIfRequested(window.get());
+    if (!window->createWindow(QStringLiteral("Pellarin"), QPoint(10, 10), QSize(1280, 720))) {
+        window.reset();
+        return 1;
+    }
+    window->restorePlacement();
+    window->setQuitOnClose(true);
+    const int code = QApplication::exec();
+    // The view and the components go first, while the application object still exists.
+    window.reset();
+    return code;
+}
+
+// Ends the process once everything of ours has been torn down. The toolkit's exit-time
+// destructors are skipped: Qt 6.4's PulseAudio engine, a global static, disconnects from the
+// sound server without holding the lock of its own audio thread, which may be handling the
+// server's last notices at that moment (the main loop then aborts with
+// 'io_events_please_scan == 0'). Nothing of ours is left for them to flush.
+[[noreturn]] void endProcess(int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+}
 
 } // namespace
 
@@ -75,28 +113,12 @@ int main(int argc, char** argv) {
         qtArgv.push_back(argument.data());
     qtArgv.push_back(nullptr);
     int qtArgc = int(qtArguments.size());
-    QApplication application(qtArgc, qtArgv.data());
-    // Only the main window ends the program; a dialog closing first must not.
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Enterprise networks reach the backend through their proxy; set before the application
-    // library creates any network object.
-    followSystemProxy();
-    TopLevelWindow::setDesktopPrefersDark(desktopPrefersDark(QGuiApplication::palette()));
-
-    const EngineProject project = engineProjectFor(QStringLiteral("data"), toStringList(arguments));
-    auto window = std::make_unique<HostWindow>(project, QCoreApplication::applicationDirPath());
-    HostReport::attachIfRequested(window.get());
-    if (!window->createWindow(QStringLiteral("Pellarin"), QPoint(10, 10), QSize(1280, 720))) {
-        window.reset();
-        return 1;
-    }
-    window->restorePlacement();
-    window->setQuitOnClose(true);
-    const int code = QApplication::exec();
+    const int code = run(qtArgc, qtArgv.data(), arguments);
 #if defined(Q_OS_WIN)
+    // Last: the window, the application library's components and the toolkit's audio and
+    // location back ends all used the apartment.
     if (comApartment)
         win::uninitializeCom();
 #endif
-    window.reset();
-    return code;
+    endProcess(code);
 }

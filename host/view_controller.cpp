@@ -12,6 +12,7 @@ using CreateRootView = QWidget* (*)(const QStringList*);
 
 constexpr const char* kDefaultEntry = "yvnCreateRootView";
 constexpr const char* kRegisterEntry = "yvnRegisterComponent";
+constexpr const char* kReleaseEntry = "yvnReleaseComponents";
 
 } // namespace
 
@@ -80,6 +81,13 @@ std::unique_ptr<ViewController> ViewController::create(const EngineProject& proj
 ViewController::~ViewController() {
     // The library stays loaded: objects it made may still be referenced by Qt until exit.
     delete m_view.data();
+    // The components (credential store, location, audio) go while the application object
+    // still exists, never in the static destructors after it.
+    using ReleaseComponents = void (*)();
+    if (m_library && m_library->isLoaded()) {
+        if (auto release = reinterpret_cast<ReleaseComponents>(m_library->resolve(kReleaseEntry)))
+            release();
+    }
 }
 
 QStringList ViewController::registerComponents() {

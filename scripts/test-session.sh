@@ -13,7 +13,9 @@ printf 'yorvane-test' | gnome-keyring-daemon --unlock --components=secrets >/dev
 # A sound server with null devices, so that audio code meets real devices.
 pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n \
   --load="module-native-protocol-unix" --load="module-null-sink sink_name=yvn_null" \
-  --load="module-null-source source_name=yvn_null_source" >/dev/null 2>&1 || true
+  --load="module-null-source source_name=yvn_null_source" \
+  --load="module-null-source source_name=yvn_null_48k_stereo rate=48000 channels=2" \
+  >/dev/null 2>&1 || true
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"

@@ -1,7 +1,7 @@
 // Registration and password recovery from the login page.
 #include "account/account_access_dialog.h"
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorosignal.h>

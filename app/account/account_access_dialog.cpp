@@ -2,12 +2,12 @@
 
 #include "account/account_access_rules.h"
 #include "account/agreement_choices.h"
-#include "backend/request_errors.h"
-#include "hall/category_grid_rules.h"
+#include "base/request_errors.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/category_grid_rules.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QComboBox>

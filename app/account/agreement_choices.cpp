@@ -1,7 +1,7 @@
 #include "account/agreement_choices.h"
 
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

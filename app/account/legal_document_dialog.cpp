@@ -1,6 +1,6 @@
 #include "account/legal_document_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

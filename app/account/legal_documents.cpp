@@ -2,9 +2,9 @@
 #include "account/agreement_choices.h"
 #include "account/legal_document_dialog.h"
 #include "account/privacy_consent_dialog.h"
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
 

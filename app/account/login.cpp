@@ -1,6 +1,6 @@
 // The login attempt of the login page and the login proper.
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -2,9 +2,9 @@
 
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QFrame>

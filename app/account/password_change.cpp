@@ -1,6 +1,6 @@
 // The forced change of a temporary password.
 #include "account/password_change_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonObject>
 #include <qcoro/qcorosignal.h>

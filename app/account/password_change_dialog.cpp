@@ -1,6 +1,6 @@
 #include "account/password_change_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

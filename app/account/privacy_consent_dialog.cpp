@@ -1,6 +1,6 @@
 #include "account/privacy_consent_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,9 +1,10 @@
 // Restoring, saving and ending a session.
-#include "account/session_store.h"
 #include "backend/api_config.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/audio_player.h"
-#include "shell/home_page_state.h"
+#include "platform/audio_recorder.h"
+#include "state/home_page_state.h"
+#include "state/session_store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -286,8 +287,11 @@ QCoro::Task<> HomePageState::_logout() {
         co_return;
 
     _attachmentCache.clear();
-    if (_player)
-        _player->stop();
+    // Before the folder goes: a player still reading a voice copy keeps it open (Windows
+    // refuses to delete it then), and no audio of this session outlives it.
+    co_await _releaseAudio();
+    if (!alive)
+        co_return;
     co_await _clearTemporaryMedia();
     if (!alive)
         co_return;
@@ -317,6 +321,16 @@ QCoro::Task<> HomePageState::_logout() {
             // The server forgets the token on its own when it expires.
         }
     }
+}
+
+QCoro::Task<> HomePageState::_releaseAudio() {
+    // Taken at once: whatever starts meanwhile makes fresh ones and never meets these.
+    std::unique_ptr<AudioPlayer> player = std::move(_player);
+    std::unique_ptr<AudioRecorder> recorder = std::move(_recorder);
+    if (player)
+        co_await player->shutDown();
+    if (recorder)
+        co_await recorder->shutDown();
 }
 
 QCoro::Task<> HomePageState::_clearTemporaryMedia() {

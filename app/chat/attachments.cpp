@@ -1,10 +1,10 @@
 // Chat attachments on this computer: downloads shared through a small cache, saving to a
 // chosen place, and playing voice messages from the session's temporary folder.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/attachment_rules.h"
 #include "chat/pending_attachment_download.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QDir>
 #include <QSaveFile>

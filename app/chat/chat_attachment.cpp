@@ -2,8 +2,8 @@
 
 #include "chat/attachment_rules.h"
 #include "chat/image_zoom_dialog.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "chat/chat_attachment_view.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/chat_attachment.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,7 +1,7 @@
 #include "chat/chat_file_drops.h"
 
 #include "chat/composer_edit.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

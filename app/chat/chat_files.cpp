@@ -1,7 +1,7 @@
 // Sending pictures, files and voice recordings into the open conversation.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -2,7 +2,7 @@
 
 #include "chat/chat_rules.h"
 #include "look/brand_mark.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QApplication>
 #include <QPainter>

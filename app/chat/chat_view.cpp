@@ -5,11 +5,11 @@
 #include "chat/composer_edit.h"
 #include "chat/message_list_view.h"
 #include "platform/audio_player.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "chat/choice_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "chat/conversation_card.h"
 
 #include "chat/chat_rules.h"
-#include "shell/theme.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
 #include "ui/people_time.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

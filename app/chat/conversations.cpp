@@ -1,9 +1,9 @@
 // The user's conversations and the ways into one.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
 #include "chat/chat_rules.h"
 #include "chat/choice_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QPointer>
 #include <qcoro/qcorosignal.h>

@@ -2,10 +2,10 @@
 
 #include "chat/chat_rules.h"
 #include "chat/conversation_card.h"
-#include "hall/pull_refresh.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
+#include "ui/pull_refresh.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "chat/chat_attachment_view.h"
 #include "chat/chat_rules.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
 #include "ui/people_time.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

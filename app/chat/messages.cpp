@@ -1,7 +1,7 @@
 // Sending, quick replies and the moderation of messages in the open conversation.
 #include "chat/chat_rules.h"
 #include "chat/choice_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "chat/voice_record_dialog.h"
 
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The voice dialog: record up to 60 seconds, listen, and send as a "voice" attachment.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -30,7 +30,8 @@ struct VoiceSession {
 QCoro::Task<> stopRecording(std::shared_ptr<VoiceSession> session);
 
 QCoro::Task<> startRecording(std::shared_ptr<VoiceSession> session) {
-    if (session->view.recording || session->view.busy || !session->state)
+    if (session->view.recording || session->view.busy || !session->state ||
+        !session->state->_recorder)
         co_return;
     session->view.busy = true;
     session->refresh();
@@ -44,7 +45,8 @@ QCoro::Task<> startRecording(std::shared_ptr<VoiceSession> session) {
             throw SupersededRequest();
         QCoro::Task<QString> media = state->_temporaryMedia();
         const QString folder = co_await std::move(media);
-        if (!state)
+        // A logout meanwhile has taken the recorder away with the session.
+        if (!state || !state->_recorder)
             throw SupersededRequest();
         const QString path = folder + QStringLiteral("/recording-") +
                              QString::number(state->_nowMicros()) + QStringLiteral(".wav");
@@ -73,7 +75,8 @@ QCoro::Task<> startRecording(std::shared_ptr<VoiceSession> session) {
 }
 
 QCoro::Task<> stopRecording(std::shared_ptr<VoiceSession> session) {
-    if (!session->view.recording || session->view.busy || !session->state)
+    if (!session->view.recording || session->view.busy || !session->state ||
+        !session->state->_recorder)
         co_return;
     session->ticker->stop();
     session->view.busy = true;
@@ -83,6 +86,10 @@ QCoro::Task<> stopRecording(std::shared_ptr<VoiceSession> session) {
     try {
         QCoro::Task<std::optional<QString>> stopping = state->_recorder->stop();
         const std::optional<QString> path = co_await std::move(stopping);
+        // Nothing recorded is a failed recording, said as such, not a silent return to the
+        // start button.
+        if (!path)
+            throw PlainError(QStringLiteral("录音失败，请检查麦克风后重试"));
         if (session->open) {
             session->view.recordedPath = path;
             session->view.recording = false;

@@ -1,9 +1,9 @@
 #include "hall/article_page.h"
 
-#include "hall/hall_widgets.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
 #include "ui/people_time.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 // Opening a policy item and its official source.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "hall/article_page.h"
 #include "hall/open_page_claim.h"
 #include "hall/policy_services.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QUrl>
 #include <qcoro/qcorosignal.h>

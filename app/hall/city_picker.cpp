@@ -1,12 +1,12 @@
 // Choosing the browsing city: typed, picked, or located once and named by the backend.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "hall/city_picker_dialog.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/location_service.h"
 #include "hall/policy_services.h"
 #include "platform/platform.h"
 #include "platform/position_timeout.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
 

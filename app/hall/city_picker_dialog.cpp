@@ -2,10 +2,10 @@
 
 #include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/hall_widgets.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/small_widgets.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,8 +1,8 @@
 // Loading the policy list.
-#include "backend/http_json.h"
+#include "base/http_json.h"
+#include "base/record_lists.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,6 +1,6 @@
 #include "hall/hall_page_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

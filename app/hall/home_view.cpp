@@ -1,13 +1,14 @@
 #include "hall/home_view.h"
 
 #include "hall/flow_layout.h"
-#include "hall/hall_widgets.h"
 #include "hall/service_categories_grid.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "state/section_headers.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QProgressBar>

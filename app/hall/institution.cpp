@@ -2,7 +2,7 @@
 #include "hall/institution_page.h"
 #include "hall/open_page_claim.h"
 #include "hall/policy_services.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
 

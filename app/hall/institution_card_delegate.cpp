@@ -1,9 +1,9 @@
 #include "hall/institution_card_delegate.h"
 
 #include "hall/institution_group_model.h"
-#include "shell/theme.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QPen>

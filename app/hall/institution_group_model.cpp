@@ -1,7 +1,7 @@
 #include "hall/institution_group_model.h"
 
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "base/record_lists.h"
+#include "state/home_page_state.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "hall/institution_page.h"
 
 #include "hall/policy_services.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

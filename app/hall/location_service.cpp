@@ -1,6 +1,6 @@
 #include "hall/location_service.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 namespace yvn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QPointer>
 #include <QString>

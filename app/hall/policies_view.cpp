@@ -3,14 +3,14 @@
 #include "hall/fitted_list_view.h"
 #include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/hall_widgets.h"
 #include "hall/policy_card_delegate.h"
 #include "hall/policy_list_model.h"
-#include "hall/pull_refresh.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
+#include "ui/pull_refresh.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "hall/policy_card.h"
 
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "hall/policy_card_painter.h"
 #include "hall/policy_list_model.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 #include <QAbstractItemView>
 
 #include <QPainter>

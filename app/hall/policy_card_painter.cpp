@@ -1,9 +1,9 @@
 #include "hall/policy_card_painter.h"
 
 #include "hall/policy_services.h"
-#include "shell/theme.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "hall/policy_list_model.h"
 
+#include "base/record_lists.h"
 #include "hall/policy_card_painter.h"
-#include "hall/record_lists.h"
 
 namespace yvn {
 

@@ -1,10 +1,10 @@
 #include "hall/policy_reminders_dialog.h"
 
-#include "hall/hall_widgets.h"
 #include "hall/policy_services.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
 #include "ui/people_time.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

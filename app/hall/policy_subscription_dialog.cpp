@@ -1,6 +1,6 @@
 #include "hall/policy_subscription_dialog.h"
 
-#include "hall/hall_widgets.h"
+#include "ui/small_widgets.h"
 #include "ui/text_controller.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // Policy reminders: the collected reminders and the subscription that produces them.
-#include "backend/http_json.h"
+#include "base/http_json.h"
+#include "base/record_lists.h"
 #include "hall/policy_reminders_dialog.h"
 #include "hall/policy_services.h"
 #include "hall/policy_subscription_dialog.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
 

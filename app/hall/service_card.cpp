@@ -1,10 +1,10 @@
 #include "hall/service_card.h"
 
 #include "hall/policy_services.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/hall_widgets.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
+#include "ui/small_widgets.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

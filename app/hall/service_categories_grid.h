@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "hall/category_grid_rules.h"
+#include "ui/category_grid_rules.h"
 
 #include <QFrame>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "hall/service_hall_header.h"
 
 #include "hall/service_categories_grid.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QAction>
 #include <QEvent>

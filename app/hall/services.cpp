@@ -1,9 +1,9 @@
 // Loading the service hall: the paged services list and the whole service directory.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
+#include "base/http_json.h"
+#include "base/record_lists.h"
+#include "base/request_errors.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

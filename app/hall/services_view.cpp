@@ -2,16 +2,17 @@
 
 #include "hall/fitted_list_view.h"
 #include "hall/hall_vocabulary.h"
-#include "hall/hall_widgets.h"
 #include "hall/institution_card_delegate.h"
 #include "hall/institution_group_model.h"
-#include "hall/pull_refresh.h"
 #include "hall/service_hall_header.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "state/section_headers.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
+#include "ui/pull_refresh.h"
 #include "ui/section_header.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,8 +1,8 @@
 // The five-second poll: the fallback that keeps the open conversation and the lists current
 // whether or not the realtime channel is open.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,7 +1,7 @@
 // The realtime channel: one WebSocket per session that pushes new messages and unread changes.
 #include "backend/api_config.h"
 #include "live/realtime_frames.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonDocument>
 #include <QNetworkRequest>

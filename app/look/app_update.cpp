@@ -1,10 +1,10 @@
 #include "look/app_update.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "look/app_update_dialog.h"
 #include "platform/platform.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QJsonObject>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "look/installer_download.h"
 #include "platform/platform.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 #include "look/background_settings.h"
 
 #include "look/appearance.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 #include "ui/wrapping_row_layout.h"
 
 #include <QLabel>

@@ -1,5 +1,5 @@
 #include "look/brand_slogan.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "platform/keychain_credential_store.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 #include <memory>
 #include <qcoro/qcorosignal.h>

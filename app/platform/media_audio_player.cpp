@@ -1,12 +1,13 @@
 #include "platform/media_audio_player.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/one_shot_latch.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
+#include <qcoro/qcorotimer.h>
 
 namespace yvn {
 
@@ -14,6 +15,8 @@ namespace {
 
 // How long a file may take to start playing before it counts as unplayable.
 constexpr std::chrono::seconds kStartLimit{10};
+// How long stopping may take before the player counts as settled anyway.
+constexpr std::chrono::seconds kSettleLimit{2};
 
 [[noreturn]] void cannotPlay() {
     throw PlainError(QStringLiteral("无法播放该音频文件。"));
@@ -22,7 +25,7 @@ constexpr std::chrono::seconds kStartLimit{10};
 } // namespace
 
 MediaAudioPlayer::MediaAudioPlayer()
-    : m_player(std::make_unique<QMediaPlayer>()), m_output(std::make_unique<QAudioOutput>()) {
+    : m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>()) {
     m_player->setAudioOutput(m_output.get());
     QObject::connect(m_player.get(), &QMediaPlayer::playbackStateChanged, m_player.get(),
                      [this](QMediaPlayer::PlaybackState state) {
@@ -33,7 +36,36 @@ MediaAudioPlayer::MediaAudioPlayer()
 
 MediaAudioPlayer::~MediaAudioPlayer() {
     m_onStopped = nullptr;
+    // The pipeline goes before the output it plays into: an output destroyed first would be
+    // pulled out of a pipeline that still holds the sound server's stream.
     m_player->stop();
+    m_player->setSource(QUrl());
+    m_player.reset();
+    m_output.reset();
+}
+
+QCoro::Task<> MediaAudioPlayer::shutDown() {
+    QPointer<QMediaPlayer> player = m_player.get();
+    auto* latch = new OneShotLatch(player);
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, latch,
+                     [latch](QMediaPlayer::MediaStatus status) {
+                         if (status == QMediaPlayer::NoMedia)
+                             latch->open();
+                     });
+    latch->openAfter(kSettleLimit);
+    stop();
+    // Emptying the source ends the pipeline and closes the file (Windows cannot delete the
+    // temporary folder while a file in it is open).
+    if (player->mediaStatus() == QMediaPlayer::NoMedia)
+        latch->open();
+    else
+        player->setSource(QUrl());
+    co_await latch->wait();
+    if (!player)
+        co_return;
+    latch->deleteLater();
+    // One more turn, so that the notices its threads queued for us arrive before it goes.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 QCoro::Task<> MediaAudioPlayer::play(QString path) {

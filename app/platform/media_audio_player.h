@@ -19,12 +19,14 @@ public:
 
     QCoro::Task<> play(QString path) override;
     void stop() override;
+    QCoro::Task<> shutDown() override;
     bool isPlaying() const override;
     void setOnStopped(std::function<void()> callback) override;
 
 private:
-    std::unique_ptr<QMediaPlayer> m_player;
+    // Declared before the player, so that it outlives it whatever the destructor does.
     std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player;
     std::function<void()> m_onStopped;
 };
 

@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/settings_preferences.h"
 
 namespace yvn {
@@ -34,6 +34,10 @@ void Platform::reset() {
     clock = std::make_shared<SystemClock>();
     random = std::make_shared<SystemSecureRandom>();
     version = std::make_shared<BuiltInVersionInfo>();
+}
+
+void Platform::release() {
+    *this = Platform{};
 }
 
 Preferences& Platform::prefs() {

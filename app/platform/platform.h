@@ -50,6 +50,9 @@ public:
 
     // Back to an empty registry with the default built-in services.
     void reset();
+    // Drops every service, so that none outlives the application object (the registry itself
+    // lives until the process ends).
+    void release();
 };
 
 } // namespace yvn

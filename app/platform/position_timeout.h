@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 namespace yvn {
 

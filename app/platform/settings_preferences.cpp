@@ -1,6 +1,6 @@
 #include "platform/settings_preferences.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 #include <QSettings>
 #include <memory>

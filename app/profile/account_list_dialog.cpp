@@ -1,6 +1,6 @@
 #include "profile/account_list_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "profile/account_modules.h"
 
-#include "hall/category_grid_rules.h"
-#include "shell/theme.h"
+#include "ui/category_grid_rules.h"
+#include "ui/theme.h"
 #include "ui/wrapping_row_layout.h"
 
 #include <QAccessible>

@@ -1,11 +1,11 @@
 // The personal-data requests, the reports the user filed with their appeals, and the
 // deactivation of the account.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "profile/account_list_dialog.h"
 #include "profile/account_rules.h"
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "ui/people_time.h"
 #include "ui/status_words.h"
 #include "ui/wrapping_row_layout.h"

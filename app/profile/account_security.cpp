@@ -1,10 +1,10 @@
 // The password change, the logged-in devices and the block list of the account pages.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "profile/account_list_dialog.h"
 #include "profile/account_rules.h"
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "ui/people_time.h"
 
 #include <QJsonArray>

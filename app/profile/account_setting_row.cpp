@@ -1,6 +1,6 @@
 #include "profile/account_setting_row.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 

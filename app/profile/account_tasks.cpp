@@ -1,7 +1,7 @@
 #include "profile/account_tasks.h"
 
 #include "profile/account_rules.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QDialog>
 #include <QPointer>

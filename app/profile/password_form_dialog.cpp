@@ -1,6 +1,6 @@
 #include "profile/password_form_dialog.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

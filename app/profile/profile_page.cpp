@@ -1,12 +1,12 @@
 // The customer's page "我的" and the settings row shared by all account pages.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "look/app_update.h"
 #include "look/background_settings.h"
+#include "profile/account_card.h"
 #include "profile/account_setting_row.h"
 #include "profile/customer_workbench.h"
-#include "shell/account_card.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 // opens the same account operation as the customer's page, guarded against a closed page.
 #include "provider/account_entries.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "look/app_update.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
 
 namespace yvn {

@@ -2,7 +2,7 @@
 #include "provider/provider_rules.h"
 #include "provider/staff_edit_dialog.h"
 #include "provider/staff_list_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorosignal.h>

@@ -1,7 +1,7 @@
 #include "provider/location_dialog.h"
 
-#include "hall/hall_widgets.h"
 #include "provider/provider_form.h"
+#include "ui/small_widgets.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The institution's city and service regions.
 #include "provider/location_dialog.h"
 #include "provider/provider_rules.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorosignal.h>

@@ -1,10 +1,10 @@
 // The qualification submission: the form, its documents and the certification terms.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
 #include "platform/platform.h"
 #include "provider/provider_rules.h"
 #include "provider/qualification_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorosignal.h>

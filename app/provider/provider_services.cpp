@@ -1,9 +1,9 @@
 // The institution's own services and profile: loading, listing toggle, add and edit.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/chat_rules.h"
 #include "provider/provider_rules.h"
 #include "provider/service_edit_dialog.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorosignal.h>

@@ -1,12 +1,13 @@
 #include "provider/provider_services_view.h"
 
-#include "hall/hall_widgets.h"
-#include "hall/pull_refresh.h"
 #include "provider/provider_rules.h"
 #include "provider/workbench_card.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "state/section_headers.h"
+#include "ui/pull_refresh.h"
 #include "ui/section_header.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

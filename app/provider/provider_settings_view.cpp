@@ -1,12 +1,12 @@
 #include "provider/provider_settings_view.h"
 
-#include "hall/pull_refresh.h"
 #include "look/background_settings.h"
+#include "profile/account_card.h"
 #include "provider/workbench_card.h"
-#include "shell/account_card.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
+#include "ui/pull_refresh.h"
 #include "ui/status_words.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

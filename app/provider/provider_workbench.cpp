@@ -4,8 +4,8 @@
 #include "provider/account_entries.h"
 #include "provider/provider_services_view.h"
 #include "provider/provider_settings_view.h"
-#include "shell/home_page_state.h"
-#include "trade/transactions_side.h"
+#include "state/home_page_state.h"
+#include "state/transactions_side.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

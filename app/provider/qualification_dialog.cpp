@@ -1,9 +1,9 @@
 #include "provider/qualification_dialog.h"
 
-#include "hall/hall_widgets.h"
 #include "provider/provider_form.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/small_widgets.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

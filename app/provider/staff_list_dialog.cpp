@@ -1,10 +1,9 @@
 #include "provider/staff_list_dialog.h"
 
-#include "hall/hall_widgets.h"
 #include "provider/provider_form.h"
 #include "provider/provider_rules.h"
 #include "provider/workbench_card.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

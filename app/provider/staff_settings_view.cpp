@@ -2,9 +2,9 @@
 
 #include "look/background_settings.h"
 #include "provider/workbench_card.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "profile/account_modules.h"
 #include "provider/account_entries.h"
 #include "provider/staff_settings_view.h"
-#include "shell/home_page_state.h"
-#include "trade/transactions_side.h"
+#include "state/home_page_state.h"
+#include "state/transactions_side.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 // The upload of one local file as a base64 JSON body, shared by the chat attachments and the
 // qualification documents.
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 #include <QFile>
 #include <QFileInfo>

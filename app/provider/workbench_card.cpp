@@ -1,6 +1,6 @@
 #include "provider/workbench_card.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

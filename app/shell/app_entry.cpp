@@ -1,11 +1,12 @@
 #include "shell/app_entry.h"
 
 #include "look/appearance.h"
+#include "platform/platform.h"
 #include "platform/standard_components.h"
 #include "shell/qt_translations.h"
 #include "shell/screenshot_option.h"
-#include "shell/theme.h"
 #include "shell/yorvane_app.h"
+#include "ui/theme.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,10 @@ QWidget* createRootView() {
 
 bool yvnRegisterComponent(const char* name) {
     return yvn::registerStandardComponent(QString::fromUtf8(name));
+}
+
+void yvnReleaseComponents() {
+    yvn::Platform::instance().release();
 }
 
 QWidget* yvnCreateRootView(const QStringList* arguments) {

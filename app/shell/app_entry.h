@@ -16,6 +16,9 @@ YVN_APP_EXPORT bool yvnRegisterComponent(const char* name);
 // The application's entry: restores the saved appearance, then builds the root view.
 // The caller owns the result; null when the application cannot run.
 YVN_APP_EXPORT QWidget* yvnCreateRootView(const QStringList* arguments);
+// Lets go of the registered components once the root view is gone, while the QApplication
+// still exists. Optional for hosts: one that never calls it leaves them to the process end.
+YVN_APP_EXPORT void yvnReleaseComponents();
 }
 
 namespace yvn {

@@ -1,7 +1,7 @@
 #include "shell/guest_prompt.h"
 
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,8 +2,8 @@
 
 #include "account/login_page.h"
 #include "chat/chat_notifier.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
+#include "state/home_page_state.h"
 #include "ui/notice_bar.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Choosing destinations and the pages they show.
 #include "shell/frame_page.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "ui/nav_destination.h"
 
 namespace yvn {

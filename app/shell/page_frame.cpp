@@ -2,12 +2,12 @@
 
 #include "shell/frame_page.h"
 #include "shell/guest_prompt.h"
-#include "shell/home_page_state.h"
 #include "shell/title_bar.h"
+#include "state/home_page_state.h"
 #include "ui/nav_destination.h"
 #include "ui/navigation_bar.h"
 
-#include "hall/pull_refresh.h"
+#include "ui/pull_refresh.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "shell/screenshot_option.h"
 
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 
 #include <QCoreApplication>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 #include "shell/title_bar.h"
 
 #include "look/brand_slogan.h"
-#include "shell/theme.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

@@ -2,7 +2,7 @@
 
 #include "look/appearance.h"
 #include "shell/home_page.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 // The actions behind the order cards' buttons and the owner's staff assignment; each note
 // is asked for first and sent with the request.
-#include "backend/request_errors.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "base/record_lists.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 #include "trade/staff_choice_dialog.h"
 #include "trade/trade_rules.h"
 

@@ -1,6 +1,6 @@
 #include "trade/order_evidence.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "trade/trade_rules.h"
 #include "ui/status_words.h"
 

@@ -1,9 +1,9 @@
 // "导出凭证" on an order card: the user picks where the PDF goes, the order's quote is taken
 // from the loaded quotes or fetched, and the file is written whole or not at all.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "trade/order_evidence.h"
 
 #include <QJsonArray>

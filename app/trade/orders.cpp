@@ -1,9 +1,9 @@
 // The order list of the state: loading it page by page with its filters, and the
 // transactions view that shows it under the quote panel.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/record_lists.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 #include "trade/order_panel.h"
 #include "trade/trade_rules.h"
 #include "trade/transactions_view.h"

@@ -1,9 +1,9 @@
 // The actions behind the quote panel's buttons: the owner's quote editor and withdrawal,
 // either side's confirmation, and the customer's order placement with its lasting
 // idempotency key.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "trade/quote_confirm_dialog.h"
 #include "trade/quote_editor_dialog.h"
 #include "trade/trade_rules.h"

@@ -1,9 +1,9 @@
 // The quote list of the state: loading it page by page, the panel built from it and the
 // "报价与确认" dialog of the open conversation.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
-#include "hall/record_lists.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/record_lists.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 #include "trade/quote_panel.h"
 #include "trade/quotes_sheet_dialog.h"
 #include "trade/trade_rules.h"

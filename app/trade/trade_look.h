@@ -3,7 +3,7 @@
 // Small building blocks of the quote and order views: labels showing server text as plain
 // text, the muted, error and accent text colours, and the three button kinds.
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "trade/transactions_view.h"
 
-#include "hall/pull_refresh.h"
 #include "trade/order_panel.h"
+#include "ui/pull_refresh.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "trade/transactions_side.h"
+#include "state/transactions_side.h"
 
 #include <QScrollArea>
 #include <functional>

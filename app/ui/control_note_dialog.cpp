@@ -1,7 +1,7 @@
 #include "ui/control_note_dialog.h"
 
-#include "shell/theme.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/list_failure_card.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/nav_destination_button.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/navigation_bar.h"
 
-#include "shell/theme.h"
 #include "ui/nav_destination_button.h"
+#include "ui/theme.h"
 
 #include <QBoxLayout>
 #include <QPainter>

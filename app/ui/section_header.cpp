@@ -1,6 +1,6 @@
 #include "ui/section_header.h"
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

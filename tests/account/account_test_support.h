@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/session_store.h"
 #include "gui_driver.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
+#include "state/session_store.h"
 #include "state_fixture.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The session store against the system's real secure store: gnome-keyring through the
 // Secret Service in the test's D-Bus session, and a session without any secret service.
-#include "account/session_store.h"
 #include "platform/keychain_credential_store.h"
+#include "state/session_store.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

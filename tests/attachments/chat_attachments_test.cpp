@@ -1,7 +1,7 @@
 // Chat attachments against the loopback backend: the download cache, saving under a safe
 // name, voice playback from the temporary folder, sending files, and the bubble's views.
 #include "attachment_test_support.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/attachment_rules.h"
 #include "chat/chat_attachment.h"
 #include "chat/chat_attachment_view.h"
@@ -223,7 +223,8 @@ private slots:
         auto logout = start(f.state->_logout());
         QVERIFY(f.finish(logout));
         QVERIFY(!QFileInfo::exists(folder));
-        QVERIFY(!f.state->_player->isPlaying());
+        // The player went with the session, stopped before its folder was removed.
+        QVERIFY(!f.state->_player);
     }
 
     void sendingAFile() {

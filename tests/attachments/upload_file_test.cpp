@@ -1,6 +1,6 @@
 // The upload of one local file: the body as sent, the 8 MiB limit on what is really read,
 // and the session that changes while the file is read.
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "state_fixture.h"
 
 #include <QFile>

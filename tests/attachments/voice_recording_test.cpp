@@ -1,7 +1,7 @@
 // The voice dialog with the real microphone path (QtMultimedia on the PulseAudio null source):
 // record, stop, listen and send; the 60-second limit, also after a failed stop; cancelling.
 #include "attachment_test_support.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
 #include "gui_driver.h"
 #include "platform/media_audio_player.h"
@@ -15,8 +15,8 @@ using namespace yvn::test;
 
 namespace {
 
-// The real recorder, with a refused permission or failing stops on request (a stop that
-// fails leaves it recording, as a stuck device would).
+// The real recorder, with a refused permission, failing stops or empty stops on request (a
+// stop that fails leaves it recording, as a stuck device would; an empty one has ended it).
 class ControlledRecorder : public AudioRecorder {
 public:
     QCoro::Task<bool> hasPermission() override { co_return permitted; }
@@ -26,7 +26,13 @@ public:
             --failingStops;
             throw PlainError(QStringLiteral("device stuck"));
         }
+        if (emptyStops)
+            return emptyStop();
         return real.stop();
+    }
+    QCoro::Task<std::optional<QString>> emptyStop() {
+        co_await real.cancel();
+        co_return std::nullopt;
     }
     QCoro::Task<> cancel() override { return real.cancel(); }
     bool isRecording() const override { return real.isRecording(); }
@@ -34,18 +40,21 @@ public:
     WavAudioRecorder real;
     bool permitted = true;
     int failingStops = 0;
+    bool emptyStops = false;
 };
 
 struct VoiceFixture : StateFixture {
     ControlledRecorder* recorder = nullptr;
     bool permitted = true;
     int failingStops = 0;
+    bool emptyStops = false;
 
     VoiceFixture() {
         Platform::instance().audioRecorderFactory = [this] {
             auto made = std::make_unique<ControlledRecorder>();
             made->permitted = permitted;
             made->failingStops = failingStops;
+            made->emptyStops = emptyStops;
             recorder = made.get();
             return made;
         };
@@ -180,6 +189,28 @@ private slots:
         QCOMPARE(button(dialog, "voiceRecordButton")->text(), QStringLiteral("开始录音"));
         dialog->reject();
         QTRY_VERIFY(run->done);
+    }
+
+    void anEmptyRecordingSaysSo() {
+        VoiceFixture f;
+        f.emptyStops = true;
+        std::shared_ptr<Run> run;
+        VoiceRecordDialog* dialog = f.openDialog(&run);
+        QVERIFY(dialog);
+        QVERIFY(click(button(dialog, "voiceRecordButton")));
+        QTRY_VERIFY(f.recorder->isRecording());
+        QTRY_COMPARE(button(dialog, "voiceRecordButton")->text(), QStringLiteral("结束录音"));
+        QVERIFY(click(button(dialog, "voiceRecordButton")));
+        // Back at the start, but with the reason shown and nothing to send.
+        QTRY_COMPARE(dialog->findChild<QLabel*>("voiceError")->text(),
+                     QStringLiteral("录音失败，请检查麦克风后重试"));
+        QTRY_VERIFY(button(dialog, "voiceRecordButton")->isEnabled());
+        QCOMPARE(button(dialog, "voiceRecordButton")->text(), QStringLiteral("开始录音"));
+        QVERIFY(!button(dialog, "voiceSendButton") ||
+                !button(dialog, "voiceSendButton")->isVisible());
+        dialog->reject();
+        QTRY_VERIFY(run->done);
+        QCOMPARE(f.backend.countOf("/api/conversations/7/attachments"), 0);
     }
 
     void closingWhileRecordingDiscardsIt_data() {

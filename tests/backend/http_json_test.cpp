@@ -1,5 +1,5 @@
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
 
 #include <QJsonArray>
 #include <QTest>

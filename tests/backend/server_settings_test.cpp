@@ -1,9 +1,9 @@
-#include "account/session_store.h"
 #include "backend/api_config.h"
-#include "backend/request_errors.h"
 #include "backend/server_settings_dialog.h"
+#include "base/request_errors.h"
 #include "gui_driver.h"
 #include "shell/home_page.h"
+#include "state/session_store.h"
 #include "state_fixture.h"
 
 #include <QApplication>

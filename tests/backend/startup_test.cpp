@@ -1,6 +1,6 @@
 #include "backend/api_config.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

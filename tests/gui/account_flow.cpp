@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "shell/app_entry.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 #include "test_support.h"
 

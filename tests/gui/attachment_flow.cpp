@@ -2,6 +2,7 @@
 // institution's owner, in a second program state, opens the picture, saves it, and plays the
 // voice message.
 #include "../attachments/attachment_test_support.h"
+#include "audio_test_main.h"
 #include "chat/attachment_rules.h"
 #include "chat/chat_attachment.h"
 #include "chat/chat_view.h"
@@ -170,5 +171,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AttachmentFlow)
+YVN_AUDIO_TEST_MAIN(AttachmentFlow)
 #include "attachment_flow.moc"

@@ -13,9 +13,9 @@
 #include "hall/services_view.h"
 #include "local_dev_server.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "look/appearance.h"
 #include "shell/app_entry.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

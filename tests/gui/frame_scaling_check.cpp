@@ -11,10 +11,10 @@
 #include "hall/article_page.h"
 #include "hall/city_picker_dialog.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
 #include "shell/screenshot_option.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

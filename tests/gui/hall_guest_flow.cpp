@@ -13,8 +13,8 @@
 #include "hall/services_view.h"
 #include "local_dev_server.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QAbstractButton>

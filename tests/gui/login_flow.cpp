@@ -1,13 +1,13 @@
 // A user logs in to the development backend, finds the session again after restarting the
 // program, and logs out; the token lives in the system's secure store meanwhile.
-#include "account/session_store.h"
 #include "gui_driver.h"
 #include "local_dev_server.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
+#include "state/session_store.h"
 #include "test_platform.h"
 
 #include <QAbstractButton>

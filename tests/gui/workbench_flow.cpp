@@ -10,8 +10,8 @@
 #include "provider/staff_list_dialog.h"
 #include "provider/workbench_card.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 
 #include <QAbstractButton>

@@ -1,16 +1,16 @@
 // The pure rules of the service hall: grid columns, source links, related services,
 // grouping, paging merges and the location check.
-#include "backend/request_errors.h"
+#include "base/record_lists.h"
+#include "base/request_errors.h"
 #include "gui_driver.h"
-#include "hall/category_grid_rules.h"
 #include "hall/category_tile.h"
 #include "hall/location_service.h"
-#include "hall/overscroll_gesture.h"
 #include "hall/policy_services.h"
-#include "hall/record_lists.h"
 #include "hall/service_categories_grid.h"
 #include "platform/position_timeout.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
+#include "ui/category_grid_rules.h"
+#include "ui/overscroll_gesture.h"
 
 #include <QAccessible>
 #include <QJsonArray>

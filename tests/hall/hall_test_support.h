@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backend/http_json.h"
+#include "base/http_json.h"
 #include "gui_driver.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "state_fixture.h"
 #include "task_run.h"
 

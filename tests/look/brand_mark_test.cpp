@@ -1,6 +1,6 @@
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>

@@ -1,5 +1,6 @@
 // The real Qt implementations of the platform components, as the host registers them.
-#include "backend/request_errors.h"
+#include "audio_test_main.h"
+#include "base/request_errors.h"
 #include "platform/desktop_url_launcher.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/media_audio_player.h"
@@ -147,16 +148,17 @@ void PlatformComponentsTest::writesTheWavHeader() {
 
 void PlatformComponentsTest::recordsWavOrSaysWhyNot() {
     WavAudioRecorder recorder;
-    QVERIFY(awaitResult(recorder.hasPermission()));
     const QString path = m_dir.filePath(QStringLiteral("recording-1.wav"));
     if (QMediaDevices::defaultAudioInput().isNull()) {
-        // Without a sound server there is no microphone: a clear message, no file.
-        QCOMPARE(failureOf(recorder.start(path)),
-                 QStringLiteral("未找到可用的麦克风，请连接麦克风后重试。"));
+        // Without a sound server there is no microphone: not permitted, and a start anyway
+        // fails with the recorder's message and leaves no file.
+        QVERIFY(!awaitResult(recorder.hasPermission()));
+        QCOMPARE(failureOf(recorder.start(path)), QStringLiteral("录音失败，请检查麦克风后重试"));
         QVERIFY(!recorder.isRecording());
         QVERIFY(!QFile::exists(path));
         return;
     }
+    QVERIFY(awaitResult(recorder.hasPermission()));
     QCoro::waitFor(recorder.start(path));
     QVERIFY(recorder.isRecording());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kWavHeaderBytes + 3200, 10000);
@@ -169,8 +171,11 @@ void PlatformComponentsTest::recordsWavOrSaysWhyNot() {
     QCOMPARE(bytes.left(4), QByteArray("RIFF"));
     QCOMPARE(le32(bytes, 4), quint32(bytes.size() - 8));
     QCOMPARE(le32(bytes, 40), quint32(bytes.size() - kWavHeaderBytes));
+    // The voice format whatever the device gave.
+    QCOMPARE(le16(bytes, 22), quint16(1));
+    QCOMPARE(le32(bytes, 24), 16000u);
     QCOMPARE(le16(bytes, 34), quint16(16));
-    QCOMPARE(le32(bytes, 24) * le16(bytes, 32), le32(bytes, 28));
+    QCOMPARE(le32(bytes, 28), 32000u);
 }
 
 void PlatformComponentsTest::cancelledRecordingLeavesNoFile() {
@@ -294,5 +299,5 @@ void PlatformComponentsTest::launchesOnlyWebAddresses() {
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
-QTEST_MAIN(PlatformComponentsTest)
+YVN_AUDIO_TEST_MAIN(PlatformComponentsTest)
 #include "platform_components_test.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui_driver.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "state_fixture.h"
 #include "task_run.h"
 

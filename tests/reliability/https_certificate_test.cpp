@@ -3,7 +3,7 @@
 // handshake: the user sees the network text and the server receives not one byte of a
 // request, so neither a password nor a token leaves. A chain from a trusted authority works.
 #include "../account/login_page_fixture.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "look/installer_download.h"
 #include "task_run.h"
 #include "test_certificates.h"

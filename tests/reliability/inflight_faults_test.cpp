@@ -1,10 +1,10 @@
 // Requests on their way while the session ends or the server changes: the user logs out (and
 // logs in to another account), or switches the API address. Their late answers show nothing,
 // change nothing and carry no token anywhere they do not belong.
-#include "account/session_store.h"
 #include "backend/api_config.h"
 #include "backend/server_settings_dialog.h"
 #include "network_fault_fixture.h"
+#include "state/session_store.h"
 #include "trade/trade_rules.h"
 
 #include <QSettings>

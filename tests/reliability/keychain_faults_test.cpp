@@ -4,14 +4,14 @@
 // collection the test locks. At start-up and at login, with the service missing and with the
 // collection locked, the user logs in and uses the program, and is told that the login will
 // not be remembered; a restart then shows the login page again.
-#include "account/session_store.h"
 #include "demo_data.h"
 #include "gui_driver.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/platform.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
 #include "shell/yorvane_app.h"
+#include "state/home_page_state.h"
+#include "state/session_store.h"
 #include "test_platform.h"
 #include "test_support.h"
 

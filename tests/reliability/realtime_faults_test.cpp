@@ -7,8 +7,8 @@
 #include "cutting_relay.h"
 #include "demo_data.h"
 #include "gui_driver.h"
-#include "shell/home_page_state.h"
 #include "shell/page_frame.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 #include "test_support.h"
 

@@ -7,12 +7,12 @@
 // exported PDF, the backend's log and database) is searched for the password and the token in
 // every encoding they could take; none may be found. The temporary media folders and the
 // secure store entry must be gone, and the backend must no longer accept the token.
-#include "account/session_store.h"
 #include "client_session.h"
 #include "pdf_text.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/wav_format.h"
 #include "secret_scan.h"
+#include "state/session_store.h"
 #include "test_support.h"
 
 #include <QApplication>

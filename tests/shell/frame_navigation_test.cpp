@@ -1,5 +1,5 @@
 #include "shell/frame_page.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "state_fixture.h"
 #include "ui/nav_destination.h"
 

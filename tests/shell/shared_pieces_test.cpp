@@ -1,10 +1,9 @@
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "gui_driver.h"
 #include "hall/article_page.h"
 #include "profile/account_modules.h"
 #include "shell/home_page.h"
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 #include "ui/control_note_dialog.h"
@@ -12,6 +11,7 @@
 #include "ui/notice_bar.h"
 #include "ui/section_header.h"
 #include "ui/text_controller.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>

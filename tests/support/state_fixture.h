@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
 

@@ -1,6 +1,6 @@
 #include "test_platform.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/settings_preferences.h"
 
 #include <QSettings>

@@ -1,7 +1,6 @@
 // The order list and panel against a loopback backend: filters and the search delay, paging,
 // failures, the cards per role and the actions with their notes.
 #include "gui_driver.h"
-#include "shell/theme.h"
 #include "trade/order_card.h"
 #include "trade/order_panel.h"
 #include "trade/staff_choice_dialog.h"
@@ -9,6 +8,7 @@
 #include "trade_test_support.h"
 #include "ui/control_note_dialog.h"
 #include "ui/list_failure_card.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -3,7 +3,7 @@
 // but before the answer arrived, with the program restarted before every try. 1,000 tries.
 #include "demo_data.h"
 #include "fault_proxy.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 #include "test_platform.h"
 #include "test_support.h"
 

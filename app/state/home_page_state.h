@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app_export.h"
-#include "backend/http_json.h"
+#include "base/http_json.h"
 #include "platform/location_access.h"
-#include "trade/transactions_side.h"
+#include "state/transactions_side.h"
 #include "ui/observable_int.h"
 #include "ui/text_controller.h"
 
@@ -237,6 +237,9 @@ public:
     QCoro::Task<> _saveSession();
     QCoro::Task<> _logout();
     QCoro::Task<> _clearTemporaryMedia();
+    // Stops the player and the recorder, waits for the audio back end to let go, then
+    // destroys them; the next use makes new ones.
+    QCoro::Task<> _releaseAudio();
     // Run by the login button and by Enter in the password field.
     QCoro::Task<> _attemptLogin();
     QCoro::Task<> _login();

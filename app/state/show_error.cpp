@@ -1,5 +1,5 @@
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,27 +1,12 @@
-#include "hall/hall_widgets.h"
+#include "ui/small_widgets.h"
 
-#include "shell/home_page_state.h"
-#include "ui/section_header.h"
+#include "ui/theme.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "shell/theme.h"
-
 namespace yvn {
-
-SectionHeader* sectionHeader(HomePageState& state, const QString& title, QWidget* parent,
-                             QWidget* trailing) {
-    QWidget* built = state._sectionHeader(title, trailing);
-    auto* header = qobject_cast<SectionHeader*>(built);
-    if (!header) {
-        delete built;
-        header = new SectionHeader(title, trailing);
-    }
-    header->setParent(parent);
-    return header;
-}
 
 QProgressBar* thinProgress(QWidget* parent, const char* name) {
     auto* bar = new QProgressBar(parent);

@@ -1,4 +1,4 @@
-#include "hall/overscroll_gesture.h"
+#include "ui/overscroll_gesture.h"
 
 namespace yvn {
 

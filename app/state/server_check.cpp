@@ -1,6 +1,6 @@
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,4 +1,4 @@
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 namespace yvn {
 

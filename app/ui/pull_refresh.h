@@ -2,7 +2,7 @@
 
 #include "app_export.h"
 
-#include "hall/overscroll_gesture.h"
+#include "ui/overscroll_gesture.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "hall/category_grid_rules.h"
+#include "ui/category_grid_rules.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,6 +1,6 @@
-#include "hall/record_lists.h"
+#include "base/record_lists.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 #include <QJsonArray>
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "shell/account_card.h"
+#include "profile/account_card.h"
 
-#include "shell/home_page_state.h"
-#include "shell/theme.h"
+#include "state/home_page_state.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "backend/api_config.h"
 #include "backend/server_settings_dialog.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
 

@@ -1,8 +1,8 @@
 // The request layer: every backend call goes through HomePageState::_request.
-#include "backend/http_json.h"
-#include "backend/request_errors.h"
 #include "backend/time_limit.h"
-#include "shell/home_page_state.h"
+#include "base/http_json.h"
+#include "base/request_errors.h"
+#include "state/home_page_state.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "hall/pull_refresh.h"
+#include "ui/pull_refresh.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
-#include "backend/http_json.h"
+#include "base/http_json.h"
 
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "backend/api_config.h"
 #include "platform/platform.h"
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 namespace yvn {
 

@@ -1,6 +1,6 @@
 // The small pieces every page uses: the list failure card, the section header and the
 // required-note dialog.
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
 #include <QBoxLayout>
 

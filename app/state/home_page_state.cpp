@@ -1,11 +1,11 @@
-#include "shell/home_page_state.h"
+#include "state/home_page_state.h"
 
-#include "account/session_store.h"
 #include "backend/api_config.h"
-#include "backend/request_errors.h"
+#include "base/request_errors.h"
 #include "platform/audio_player.h"
 #include "platform/audio_recorder.h"
 #include "platform/platform.h"
+#include "state/session_store.h"
 
 #include <QApplication>
 #include <QWebSocket>

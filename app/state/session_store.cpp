@@ -1,4 +1,4 @@
-#include "account/session_store.h"
+#include "state/session_store.h"
 
 #include "platform/platform.h"
 
