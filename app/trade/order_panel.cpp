@@ -241,8 +241,13 @@ void OrderPanel::refresh() {
         const bool selected = m_choice.status == status && !m_choice.history;
         m_tiles[i]->setText(QString::number(count) + QLatin1Char('\n') + label);
         m_tiles[i]->setChecked(selected);
-        m_tiles[i]->setIcon(
-            lineIcon(tileIcon(status), selected ? theme::kPrimary : theme::kMutedText));
+        // A fresh icon re-measures the tile row; set it only when the selection moves, not
+        // on every poll.
+        if (m_tiles[i]->icon().isNull() || m_tiles[i]->property("iconSelected") != selected) {
+            m_tiles[i]->setIcon(
+                lineIcon(tileIcon(status), selected ? theme::kPrimary : theme::kMutedText));
+            m_tiles[i]->setProperty("iconSelected", selected);
+        }
         m_tiles[i]->setAccessibleName(label + QStringLiteral("，") + QString::number(count) +
                                       QStringLiteral("笔"));
         setTone(m_tiles[i], selected ? Tone::Accent : Tone::Muted);

@@ -95,6 +95,44 @@ private slots:
         }
     }
 
+    // A refresh that brings nothing new leaves the list's measure as it was: a list that
+    // re-measures on every poll moves its end, and the card scrolled to with it.
+    void anUnchangedRefreshKeepsTheListsHeight() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QList<QJsonObject> orders;
+        for (int id = 1; id <= 6; ++id)
+            orders.append(
+                orderRecord(id, id % 2 ? "pending" : "processing",
+                            {{"service", QJsonObject{{"title", QString(120, u'长')},
+                                                     {"provider_name", QString(120, u'名')}}}}));
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage(orders, 6)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto run = start(f.state->_loadOrders());
+        QTRY_VERIFY(run->done);
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        view->resize(600, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        // Layout requests are posted events: sending them settles every pass, no waiting.
+        const auto settle = [] {
+            for (int i = 0; i < 6; ++i)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        settle();
+        QList<int> ranges;
+        connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view.get(),
+                [&ranges](int, int maximum) { ranges.append(maximum); });
+        const int before = view->widget()->height();
+        for (int i = 0; i < 4; ++i) {
+            emit f.state->changed();
+            settle();
+        }
+        QCOMPARE(ranges, QList<int>());
+        QCOMPARE(view->widget()->height(), before);
+    }
+
     // The tiles show an icon over the count and the label; refresh is an icon that says what
     // it does; the search field carries its magnifier.
     void theHeaderControlsAreIcons() {
