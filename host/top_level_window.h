@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dpi_scaling.h"
+#include "window_restore.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,7 +29,8 @@ public:
     QRect clientArea() const;
     // Reopens the window where the user left it last time (see window_memory.cpp), and from
     // now on remembers its place when it closes. False on a first start, when there is
-    // nothing to restore and the window keeps the place it was created at.
+    // nothing to restore and the window keeps the place it was created at (on Windows, unless
+    // that place does not fit the monitor's work area).
     bool restorePlacement();
     void rememberPlacement();
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
@@ -62,6 +64,8 @@ protected:
 
 private:
     void placeNatively();
+    // The window's place as it would be remembered now (none when Windows cannot tell).
+    std::optional<RememberedWindow> currentPlacement();
     // Closes the window the way the close button does, also while a modal dialog is open.
     void closeOnRequest();
 

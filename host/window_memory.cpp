@@ -54,12 +54,20 @@ void writeRemembered(const RememberedWindow& remembered) {
     settings.sync();
 }
 
-#if !defined(Q_OS_WIN)
+#if defined(Q_OS_WIN)
+std::vector<MonitorArea> monitorAreas() {
+    std::vector<MonitorArea> monitors;
+    for (const win::MonitorWorkArea& area : win::monitorWorkAreas())
+        monitors.push_back({area.name, WindowRect{area.left, area.top, area.right - area.left,
+                                                  area.bottom - area.top}});
+    return monitors;
+}
+#else
 WindowRect toWindowRect(const QRect& rect) {
     return WindowRect{rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
-std::vector<MonitorArea> qtMonitors() {
+std::vector<MonitorArea> monitorAreas() {
     std::vector<MonitorArea> monitors;
     QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
@@ -73,21 +81,37 @@ std::vector<MonitorArea> qtMonitors() {
 }
 #endif
 
+#if defined(Q_OS_WIN)
+// Whether the window lies wholly inside the work area of the monitor it would be restored to.
+bool fitsItsMonitor(const RememberedWindow& window) {
+    const std::vector<MonitorArea> monitors = monitorAreas();
+    return monitors.empty() || restoreWindow(window, monitors).normal == window.normal;
+}
+#endif
+
 } // namespace
 
 bool TopLevelWindow::restorePlacement() {
     if (!m_created)
         return false;
     m_remembersPlacement = true;
-    const std::optional<RememberedWindow> remembered = readRemembered();
+    std::optional<RememberedWindow> remembered = readRemembered();
+#if defined(Q_OS_WIN)
+    if (!remembered) {
+        // The first start keeps the window as created where it fits; on a laptop's small
+        // screen (1366 × 768 at 125 % has a work area of about 1366 × 728 physical pixels, less
+        // than the 1600 × 900 of the created window) it is fitted to the work area like a
+        // remembered place that no longer fits, title bar and task bar in reach.
+        remembered = currentPlacement();
+        if (!remembered || fitsItsMonitor(*remembered))
+            return false;
+    }
+#else
     if (!remembered)
         return false; // the first start keeps the window as created
+#endif
 #if defined(Q_OS_WIN)
-    std::vector<MonitorArea> monitors;
-    for (const win::MonitorWorkArea& area : win::monitorWorkAreas())
-        monitors.push_back({area.name, WindowRect{area.left, area.top, area.right - area.left,
-                                                  area.bottom - area.top}});
-    const RestoredWindow restored = restoreWindow(*remembered, monitors);
+    const RestoredWindow restored = restoreWindow(*remembered, monitorAreas());
     const WindowRect& r = restored.normal;
     win::Placement placement;
     placement.left = r.x;
@@ -98,7 +122,7 @@ bool TopLevelWindow::restorePlacement() {
         return false;
     m_physical = PhysicalRect{r.x, r.y, r.width, r.height};
 #else
-    const RestoredWindow restored = restoreWindow(*remembered, qtMonitors());
+    const RestoredWindow restored = restoreWindow(*remembered, monitorAreas());
     const WindowRect& r = restored.normal;
     m_dpi = dpiNearest(QPoint(r.x, r.y));
     m_physical = scaleToPhysical(r.x, r.y, r.width, r.height, m_dpi);
@@ -109,14 +133,12 @@ bool TopLevelWindow::restorePlacement() {
     return true;
 }
 
-void TopLevelWindow::rememberPlacement() {
-    if (!m_remembersPlacement || !m_created)
-        return;
+std::optional<RememberedWindow> TopLevelWindow::currentPlacement() {
     RememberedWindow remembered;
 #if defined(Q_OS_WIN)
     win::Placement placement;
     if (!win::readPlacement(reinterpret_cast<void*>(winId()), placement))
-        return;
+        return std::nullopt;
     remembered.normal = WindowRect{placement.left, placement.top, placement.right - placement.left,
                                    placement.bottom - placement.top};
     remembered.maximized = placement.maximized;
@@ -129,8 +151,15 @@ void TopLevelWindow::rememberPlacement() {
     if (QScreen* screen = this->screen())
         remembered.monitor = screen->name().toStdString();
 #endif
-    if (isUsableRemembered(remembered))
-        writeRemembered(remembered);
+    return remembered;
+}
+
+void TopLevelWindow::rememberPlacement() {
+    if (!m_remembersPlacement || !m_created)
+        return;
+    const std::optional<RememberedWindow> remembered = currentPlacement();
+    if (remembered && isUsableRemembered(*remembered))
+        writeRemembered(*remembered);
 }
 
 } // namespace yvn::host

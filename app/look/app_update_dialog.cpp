@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -134,10 +135,11 @@ AppUpdateDialog::AppUpdateDialog(const QJsonObject& answer, const QString& versi
                     opened = co_await Platform::instance().launcher().open(target);
                 } catch (...) {
                 }
+                // The path as the system writes it (C:\Users\…), to paste into Explorer.
                 if (!opened && dialog && dialog->m_downloadStatus)
                     dialog->m_downloadStatus->setText(
                         QStringLiteral("无法打开安装程序，请在文件夹中手动运行：") +
-                        target.toLocalFile());
+                        QDir::toNativeSeparators(target.toLocalFile()));
             }(this, file);
         });
     }

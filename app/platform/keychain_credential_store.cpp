@@ -19,7 +19,7 @@ template <typename JobT> using JobPtr = std::unique_ptr<JobT, JobDeleter>;
 template <typename JobT> JobPtr<JobT> makeJob(const QString& service, const QString& key) {
     JobPtr<JobT> job(new JobT(service));
     job->setAutoDelete(false);
-    job->setKey(key);
+    job->setKey(credentialEntryName(service, key));
     return job;
 }
 
@@ -33,6 +33,19 @@ QCoro::Task<> run(QKeychain::Job* job) {
 }
 
 } // namespace
+
+QString credentialEntryName(const QString& service, const QString& key) {
+#if defined(Q_OS_WIN)
+    // Windows keeps one flat list of credentials per user and qtkeychain names an entry there
+    // by its key alone; the program's name in front tells its entries from other programs'
+    // in Credential Manager ("Yorvane/yvn_session_…").
+    return service + QLatin1Char('/') + key;
+#else
+    // The Secret Service keeps the service as an attribute of its own.
+    Q_UNUSED(service)
+    return key;
+#endif
+}
 
 KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service)) {}
 

@@ -5,6 +5,9 @@
 
 namespace yvn {
 
+// The name of a key's entry in the system's store ("<service>/<key>" on Windows).
+YVN_APP_EXPORT QString credentialEntryName(const QString& service, const QString& key);
+
 // The system's secure store through qtkeychain: Windows Credential Manager, or the
 // Secret Service on Linux. Nothing is ever written elsewhere when it fails.
 class YVN_APP_EXPORT KeychainCredentialStore : public CredentialStore {

@@ -3,11 +3,15 @@
 #include "base/request_errors.h"
 #include "platform/one_shot_latch.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
+#include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <qcoro/qcorotimer.h>
+#include <utility>
 
 namespace yvn {
 
@@ -64,14 +68,23 @@ QCoro::Task<> MediaAudioPlayer::shutDown() {
     if (!player)
         co_return;
     latch->deleteLater();
+    m_file.reset(); // the player no longer reads it
     // One more turn, so that the notices its threads queued for us arrive before it goes.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
 }
 
 QCoro::Task<> MediaAudioPlayer::play(QString path) {
-    if (!QFileInfo(path).isFile())
+    auto file = std::make_unique<QFile>(path);
+    if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
         cannotPlay();
+    // Without any output the file is not at fault; say what is.
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        throw PlainError(QStringLiteral("未找到可用的音频输出设备，无法播放。"));
     stop();
+    // The player reads the file through a device rather than by its file URL: Windows Media
+    // Foundation under Wine resolves no "file:///" URL (a plain path or a byte stream works),
+    // and every backend takes a device alike.
+    std::unique_ptr<QFile> previous = std::exchange(m_file, std::move(file));
     QPointer<QMediaPlayer> player = m_player.get();
     // The latch belongs to the player, so it goes away with it and never resumes us late.
     auto* latch = new OneShotLatch(player);
@@ -95,7 +108,8 @@ QCoro::Task<> MediaAudioPlayer::play(QString path) {
                          }
                      });
     latch->openAfter(kStartLimit);
-    player->setSource(QUrl::fromLocalFile(path));
+    player->setSourceDevice(m_file.get(), QUrl::fromLocalFile(path));
+    previous.reset();
     player->play();
     co_await latch->wait();
     if (!player)

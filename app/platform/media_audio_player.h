@@ -7,6 +7,7 @@
 #include <memory>
 
 class QAudioOutput;
+class QFile;
 class QMediaPlayer;
 
 namespace yvn {
@@ -24,6 +25,8 @@ public:
     void setOnStopped(std::function<void()> callback) override;
 
 private:
+    // The file being played; declared first so that it outlives the player reading it.
+    std::unique_ptr<QFile> m_file;
     // Declared before the player, so that it outlives it whatever the destructor does.
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;

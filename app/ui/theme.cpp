@@ -7,9 +7,13 @@
 namespace yvn::theme {
 
 QStringList uiFontFamilies() {
-    return {QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-            QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans SC"),
-            QStringLiteral("sans-serif")};
+    // A Chinese Windows has "Microsoft YaHei UI" (the same face with the spacing meant for
+    // controls) and "Microsoft YaHei"; then the plain faces of other systems. Every one is a
+    // sans-serif face: a family that is missing must never leave the text to a Kai
+    // (calligraphic) face that the system happens to list first.
+    return {QStringLiteral("Microsoft YaHei UI"), QStringLiteral("Microsoft YaHei"),
+            QStringLiteral("Noto Sans CJK SC"),   QStringLiteral("WenQuanYi Micro Hei"),
+            QStringLiteral("Noto Sans SC"),       QStringLiteral("sans-serif")};
 }
 
 QStringList kaiFontFamilies() {
@@ -21,6 +25,9 @@ QStringList kaiFontFamilies() {
 QFont font(TextStyle style) {
     QFont f;
     f.setFamilies(uiFontFamilies());
+    // When none of the families is installed, the font matcher picks by this hint rather than
+    // falling back to the system's dialog face (which Wine, for one, maps to a Kai face).
+    f.setStyleHint(QFont::SansSerif);
     switch (style) {
     case TextStyle::HeadlineLarge:
         f.setPointSizeF(22);

@@ -45,7 +45,7 @@ enum class TextStyle {
     BodySmall
 };
 
-// "Microsoft YaHei" first, then the installed CJK faces.
+// "Microsoft YaHei UI" and "Microsoft YaHei" first, then plain CJK faces of other systems.
 YVN_APP_EXPORT QStringList uiFontFamilies();
 // The Kai face for slogans, with its fallbacks.
 YVN_APP_EXPORT QStringList kaiFontFamilies();

@@ -1,5 +1,6 @@
 // The session store against the system's real secure store: gnome-keyring through the
-// Secret Service in the test's D-Bus session, and a session without any secret service.
+// Secret Service in the test's D-Bus session, and a session without any secret service; on
+// Windows, Credential Manager.
 #include "platform/keychain_credential_store.h"
 #include "state/session_store.h"
 
@@ -10,6 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <qcoro/qcorotask.h>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+
+#include <wincred.h>
+#endif
 
 using namespace yvn;
 
@@ -50,7 +57,11 @@ void finish(QCoro::Task<> task) {
 }
 
 bool secretServiceExpected() {
+#if defined(Q_OS_WIN)
+    return true; // Windows' credential store needs no session bus
+#else
     return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+#endif
 }
 
 const char* kProbeVariable = "YVN_STORE_PROBE_TOKEN";
@@ -101,6 +112,17 @@ private slots:
 
         // The entry lives under the derived key, readable by anyone who derives it.
         QCOMPARE(finish(keychain.read(sessionEntryKey(a))), std::optional<QString>(token));
+#if defined(Q_OS_WIN)
+        // In Credential Manager the entry carries the store's name in front of the key.
+        const QString name = QStringLiteral("yvn-store-test-%1/%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(sessionEntryKey(a));
+        PCREDENTIALW credential = nullptr;
+        QVERIFY2(
+            CredReadW(reinterpret_cast<LPCWSTR>(name.utf16()), CRED_TYPE_GENERIC, 0, &credential),
+            qPrintable(name));
+        CredFree(credential);
+#endif
 
         finish(store.write(a, QStringLiteral("replaced")));
         QCOMPARE(finish(store.read(a)), std::optional<QString>(QStringLiteral("replaced")));
@@ -126,6 +148,9 @@ private slots:
     }
 
     void unreachableStoreFails() {
+#if defined(Q_OS_WIN)
+        QSKIP("Windows' credential store is part of the system and cannot be unreachable");
+#endif
         // The session bus address is fixed per process, so a child runs without one.
         QTemporaryDir home;
         QVERIFY(home.isValid());

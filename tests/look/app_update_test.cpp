@@ -246,6 +246,16 @@ private slots:
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), installer);
+        // A system that will not open it: the user is told where the installer lies, written
+        // the way the system writes paths (a drive letter and backslashes on Windows).
+        f.platform.launcher->accept = false;
+        QVERIFY(click(open));
+        const QString manual = QStringLiteral("无法打开安装程序，请在文件夹中手动运行：");
+        QTRY_COMPARE(lineOf(dialog, "downloadStatus"), manual + QDir::toNativeSeparators(path));
+#if defined(Q_OS_WIN)
+        QVERIFY2(lineOf(dialog, "downloadStatus").mid(manual.size() + 1, 2) == QLatin1String(":\\"),
+                 qPrintable(lineOf(dialog, "downloadStatus")));
+#endif
         saved.close();
         QDir(QFileInfo(path).absolutePath()).removeRecursively();
     }

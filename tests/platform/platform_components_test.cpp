@@ -219,7 +219,11 @@ void PlatformComponentsTest::refusesFilesItCannotPlay() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    QCOMPARE(failureOf(player.play(garbage)), QStringLiteral("无法播放该音频文件。"));
+    // Without an output device the device is named as the cause, not the file.
+    QCOMPARE(failureOf(player.play(garbage)),
+             QMediaDevices::defaultAudioOutput().isNull()
+                 ? QStringLiteral("未找到可用的音频输出设备，无法播放。")
+                 : QStringLiteral("无法播放该音频文件。"));
     QVERIFY(!player.isPlaying());
 }
 

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -169,9 +170,19 @@ std::unique_ptr<YorvaneApp> launch() {
     return app;
 }
 
+// Every notice an app showed, in order: a notice lasts a few seconds and the next replaces it,
+// so the tests look it up here rather than on the screen.
+QStringList& noticesOf(const YorvaneApp& app) {
+    static QHash<const YorvaneApp*, QStringList> notices;
+    return notices[&app];
+}
+
 // Starts the program and waits for the end of start-up.
 std::unique_ptr<YorvaneApp> started() {
     auto app = launch();
+    noticesOf(*app).clear();
+    QObject::connect(app->homePage()->state(), &HomePageState::noticeRequested, app.get(),
+                     [shown = app.get()](const QString& text, int) { noticesOf(*shown) << text; });
     if (!QTest::qWaitForWindowExposed(app.get()) ||
         !QTest::qWaitFor([&] { return !app->homePage()->state()->_booting; }, 15000))
         return nullptr;
@@ -196,11 +207,6 @@ bool logIn(YorvaneApp& app) {
     auto* login = app.findChild<QPushButton*>("loginButton");
     return QTest::qWaitFor([&] { return login->isEnabled(); }) && click(login) &&
            QTest::qWaitFor([&] { return shownPage(app) == QStringLiteral("pageFrame"); }, 15000);
-}
-
-QString noticeBar(YorvaneApp& app) {
-    auto* text = app.findChild<QLabel*>("noticeText");
-    return text && text->isVisible() ? text->text() : QString();
 }
 
 QString loginNotice(YorvaneApp& app) {
@@ -256,7 +262,7 @@ private slots:
         QTRY_COMPARE(loginNotice(*app), kNotRestored);
 
         QVERIFY(logIn(*app));
-        QTRY_COMPARE(noticeBar(*app), kNotSaved);
+        QTRY_VERIFY(noticesOf(*app).contains(kNotSaved));
         QVERIFY(works(*app));
 
         app.reset();
@@ -277,7 +283,7 @@ private slots:
         QVERIFY(app);
         QVERIFY(logIn(*app));
         QVERIFY(works(*app));
-        QVERIFY(noticeBar(*app) != kNotSaved);
+        QVERIFY(!noticesOf(*app).contains(kNotSaved));
         const QString token = *app->homePage()->state()->_token;
         // Remembered: a restart comes back logged in.
         app.reset();
@@ -293,7 +299,7 @@ private slots:
         QTRY_COMPARE(shownPage(*app), QStringLiteral("loginPage"));
         QVERIFY(!app->homePage()->state()->_token);
         QVERIFY(logIn(*app));
-        QTRY_COMPARE(noticeBar(*app), kNotSaved);
+        QTRY_VERIFY(noticesOf(*app).contains(kNotSaved));
         QVERIFY(works(*app));
         QVERIFY(*app->homePage()->state()->_token != token);
 
@@ -318,7 +324,7 @@ private slots:
         m_service.stopKeyring();
         QTRY_VERIFY(!m_service.serviceRuns());
         QVERIFY(logIn(*app));
-        QTRY_COMPARE(noticeBar(*app), kNotSaved);
+        QTRY_VERIFY(noticesOf(*app).contains(kNotSaved));
         QVERIFY(works(*app));
 
         HomePageState* state = app->homePage()->state();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patient_waits.h"
+
 #include <QApplication>
 #include <QPoint>
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patient_waits.h"
 #include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"

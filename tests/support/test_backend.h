@@ -1,5 +1,7 @@
 #pragma once
 
+#include "patient_waits.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "patient_waits.h"
 #include "platform/credential_store.h"
 #include "platform/platform.h"
 #include "platform/system_clock.h"
