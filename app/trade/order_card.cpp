@@ -6,6 +6,7 @@
 #include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/status_words.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -27,10 +28,21 @@ QString textOf(const QJsonValue& value) {
 
 void clearLayout(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // Hidden now: until it is deleted it would still be drawn where it was.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
+}
+
+// Adds a freshly built widget to a card's column and shows it now. Added to a shown layout,
+// it would show itself only on a later turn of the event loop: the card would grow once more
+// after its new buttons already existed, moving them from where they were first placed.
+void showIn(QVBoxLayout* layout, QWidget* widget) {
+    layout->addWidget(widget);
+    widget->show();
 }
 
 // One step of the progress bar, painted by itself: a palette colour would be replaced by
@@ -131,7 +143,9 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
         m_details->setVisible(open);
     });
 
-    auto* actions = new QHBoxLayout;
+    // The actions wrap onto a second line in a narrow window rather than widening the card
+    // past the list.
+    auto* actions = new WrappingRowLayout(nullptr, 8, 4);
     m_contact = button({}, QStringLiteral("orderContactButton"), this, ButtonKind::Text);
     m_contact->setIcon(lineIcon(LineIcon::ChatBubble, theme::kPrimary));
     m_assign = button(QStringLiteral("分派客服"), QStringLiteral("orderAssignButton"), this,
@@ -144,7 +158,6 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
                       ButtonKind::Text);
     for (QPushButton* each : {m_contact, m_assign, m_report, m_requestCancel, m_export})
         actions->addWidget(each);
-    actions->addStretch(1);
     column->addLayout(actions);
 
     m_requests = new QWidget(this);
@@ -257,8 +270,8 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
 void OrderCard::rebuildDetails() {
     clearLayout(m_detailLines);
     const auto line = [this](const QString& text, Tone tone = Tone::Normal) {
-        m_detailLines->addWidget(textLabel(text, m_details, QStringLiteral("orderDetailLine"),
-                                           theme::TextStyle::BodySmall, tone));
+        showIn(m_detailLines, textLabel(text, m_details, QStringLiteral("orderDetailLine"),
+                                        theme::TextStyle::BodySmall, tone));
     };
     line(m_order.value(QStringLiteral("service"))[QStringLiteral("title")].toString());
     const QString content = m_order.value(QStringLiteral("agreed_content")).toString();
@@ -282,7 +295,6 @@ void OrderCard::rebuildDetails() {
 void OrderCard::rebuildRequests() {
     clearLayout(m_requestLines);
     const QJsonArray requests = m_order.value(QStringLiteral("requests")).toArray();
-    m_requests->setVisible(!requests.isEmpty());
     for (const QJsonValue entry : requests) {
         const QJsonObject request = entry.toObject();
         const QString kind = request.value(QStringLiteral("kind")).toString();
@@ -326,8 +338,9 @@ void OrderCard::rebuildRequests() {
                     decide(order, false);
             });
         }
-        m_requestLines->addWidget(block);
+        showIn(m_requestLines, block);
     }
+    m_requests->setVisible(!requests.isEmpty());
 }
 
 } // namespace yvn

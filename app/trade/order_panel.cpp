@@ -135,15 +135,23 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         update([&](OrderPanelChoice& choice) { choice.query = text; }, true);
     });
 
+    // The progress bar sits beside the summary and keeps its place while hidden: every poll
+    // loads, and a bar that came and went in a row of its own moved every card below it by
+    // that row on each poll, and a card scrolled to with them.
+    auto* summaryRow = new QHBoxLayout;
     m_summary = textLabel({}, this, QStringLiteral("orderSummary"), theme::TextStyle::BodySmall,
                           Tone::Muted, false);
-    column->addWidget(m_summary);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("orderProgress"));
     m_progress->setRange(0, 0);
-    m_progress->setMaximumHeight(4);
+    m_progress->setFixedSize(96, 4);
     m_progress->setTextVisible(false);
-    column->addWidget(m_progress);
+    QSizePolicy kept = m_progress->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(kept);
+    summaryRow->addWidget(m_summary, 1);
+    summaryRow->addWidget(m_progress, 0, Qt::AlignVCenter);
+    column->addLayout(summaryRow);
     m_failure = new ListFailureCard(
         QString(),
         [this] {
@@ -156,6 +164,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         textLabel(QStringLiteral("暂无符合条件的订单"), this, QStringLiteral("orderEmptyText"),
                   theme::TextStyle::BodyMedium, Tone::Muted);
     column->addWidget(m_empty);
+    m_empty->hide(); // until the first load has ended
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);
@@ -266,7 +275,10 @@ void OrderPanel::refresh() {
     m_failure->setVisible(m_data.error.has_value());
     if (m_data.error)
         m_failure->setFailure(*m_data.error, !m_data.orders.isEmpty());
-    m_empty->setVisible(m_data.orders.isEmpty() && !m_data.loading && !m_data.error);
+    // Decided when a load ends and kept while the next one runs, so that a poll does not
+    // take the line away and bring it back.
+    if (!m_data.loading)
+        m_empty->setVisible(m_data.orders.isEmpty() && !m_data.error);
     m_more->setVisible(m_data.orders.size() < m_data.total);
     m_more->setEnabled(!m_data.loading);
     m_sorted = filtered();

@@ -342,8 +342,9 @@ private slots:
         QVERIFY(f.openSettings());
         f.page->resize(600, 900);
         QVERIFY(click(f.visible<QAbstractButton>("moduleMenuEntry_0")));
-        auto* list = f.visible<TransactionsView>("transactionsView");
-        QVERIFY(list);
+        // The module is built when its entry is clicked: look for it once it is there.
+        TransactionsView* list = nullptr;
+        QTRY_VERIFY((list = f.visible<TransactionsView>("transactionsView")));
         QTRY_COMPARE(list->orderPanel()->cards().size(), 6);
         QWidget* card = f.visible("demoInstitutionCard");
         QVERIFY(card);
@@ -353,6 +354,9 @@ private slots:
             return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
         };
         QTRY_VERIFY(bar->maximum() > 0);
+        // Scrolled once the page has settled; layout requests are posted events.
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bar->setValue(bar->maximum());
         QTRY_COMPARE(bar->value(), bar->maximum());
         const QRect viewport = inWindow(list->viewport());

@@ -95,9 +95,10 @@ private slots:
         }
     }
 
-    // A refresh that brings nothing new leaves the list's measure as it was: a list that
-    // re-measures on every poll moves its end, and the card scrolled to with it.
-    void anUnchangedRefreshKeepsTheListsHeight() {
+    // A poll that brings nothing new leaves the list's measure as it was, with orders and
+    // without: a list that moves on every poll moves the card scrolled to with it. Each poll
+    // shows the loading bars and may hide the empty lines while it runs.
+    void aPollThatBringsNothingNewKeepsTheListsHeight() {
         theme::applyToApplication(theme::kCard);
         const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
         QList<QJsonObject> orders;
@@ -106,31 +107,48 @@ private slots:
                 orderRecord(id, id % 2 ? "pending" : "processing",
                             {{"service", QJsonObject{{"title", QString(120, u'长')},
                                                      {"provider_name", QString(120, u'名')}}}}));
-        TradeFixture f;
-        f.backend.on("GET", "/api/orders", Reply::json(orderPage(orders, 6)));
-        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
-        QVERIFY(f.begin(Who::Customer));
-        auto run = start(f.state->_loadOrders());
-        QTRY_VERIFY(run->done);
-        auto view = shownView(*f.state, TransactionsSide::Customer);
-        view->resize(600, 700);
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
-        // Layout requests are posted events: sending them settles every pass, no waiting.
-        const auto settle = [] {
-            for (int i = 0; i < 6; ++i)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        };
-        settle();
-        QList<int> ranges;
-        connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view.get(),
-                [&ranges](int, int maximum) { ranges.append(maximum); });
-        const int before = view->widget()->height();
-        for (int i = 0; i < 4; ++i) {
-            emit f.state->changed();
+        for (const bool withOrders : {true, false}) {
+            TradeFixture f;
+            // Slow enough that each loading state is laid out before its answer comes.
+            f.backend.on("GET", "/api/orders",
+                         Reply::json(orderPage(withOrders ? orders : QList<QJsonObject>{},
+                                               withOrders ? 6 : 0))
+                             .after(1000));
+            // An open quote keeps the quote block on the page.
+            const QJsonObject quote = quoteRecord(1, {{"service_content", QString(120, u'报')}});
+            f.backend.on("GET", "/api/quotes", Reply::json(quotePage({quote}, 1)).after(1000));
+            QVERIFY(f.begin(Who::Customer));
+            auto first = start(f.state->_loadOrders());
+            auto quotes = start(f.state->_loadQuotes());
+            QTRY_VERIFY(first->done && quotes->done);
+            auto view = shownView(*f.state, TransactionsSide::Customer);
+            view->resize(600, 700);
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            QVERIFY(click(view->findChild<QToolButton*>("quoteFoldButton")));
+            // Layout requests are posted events: sending them settles every pass, no waiting.
+            const auto settle = [] {
+                for (int i = 0; i < 6; ++i)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            };
             settle();
+            QList<int> ranges;
+            connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view.get(),
+                    [&ranges](int, int maximum) { ranges.append(maximum); });
+            const int before = view->widget()->height();
+            auto* orderBar = view->findChild<QWidget*>("orderProgress");
+            auto* quoteBar = view->findChild<QWidget*>("quoteProgress");
+            for (int i = 0; i < 2; ++i) {
+                auto poll = start(f.state->_loadOrders());
+                auto pollQuotes = start(f.state->_loadQuotes());
+                QTRY_VERIFY(orderBar->isVisible() && quoteBar->isVisible());
+                settle();
+                QTRY_VERIFY(poll->done && pollQuotes->done && !orderBar->isVisible() &&
+                            !quoteBar->isVisible());
+                settle();
+            }
+            QCOMPARE(ranges, QList<int>());
+            QCOMPARE(view->widget()->height(), before);
         }
-        QCOMPARE(ranges, QList<int>());
-        QCOMPARE(view->widget()->height(), before);
     }
 
     // The tiles show an icon over the count and the label; refresh is an icon that says what
@@ -424,6 +442,32 @@ private slots:
         QVERIFY(shown(unconfirmed, "orderProgressSteps"));
         QCOMPARE(unconfirmed->findChild<QWidget*>("orderProgressSteps")->accessibleName(),
                  QStringLiteral("当前交易进度：已完成"));
+    }
+
+    // A request the poll brings shows its buttons with it: added to a shown card they would
+    // appear only a turn later, and the card would grow again under a button already placed.
+    void aRequestThatArrivesShowsItsButtonsAtOnce() {
+        OrderCard::Context context;
+        context.canAct = true;
+        context.currentUserId = 10;
+        context.onDecide = [](const QJsonObject&, bool) {};
+        OrderCard card;
+        card.resize(600, 300);
+        card.setOrder(orderRecord(3, "processing"), context);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QJsonArray delivery{QJsonObject{{"kind", "delivery"},
+                                              {"status", "pending"},
+                                              {"reason", QStringLiteral("已交付")},
+                                              {"actor_id", 20}}};
+        card.setOrder(orderRecord(3, "processing", {{"requests", delivery}}), context);
+        auto* accept = card.findChild<QPushButton*>("orderDecideAcceptButton");
+        QVERIFY(accept);
+        QVERIFY(accept->isVisible());
+        QVERIFY(card.findChild<QWidget*>("orderRequestBlock")->isVisible());
+        // The card asks for the room of the block in the same pass.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(card.sizeHint().height() >= accept->mapTo(&card, QPoint(0, accept->height())).y());
     }
 
     void actionsSendTheirNotes() {
