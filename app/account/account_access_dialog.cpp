@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "state/home_page_state.h"
 #include "ui/category_grid_rules.h"
+#include "ui/chevron_combo_box.h"
 #include "ui/line_icon.h"
 #include "ui/theme.h"
 
@@ -229,7 +230,7 @@ QWidget* AccountAccessDialog::buildForm() {
     auto* kindLayout = new QHBoxLayout(m_kindRow);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     kindLayout->addWidget(new QLabel(QStringLiteral("验证方式"), m_kindRow));
-    m_kind = new QComboBox(m_kindRow);
+    m_kind = new ChevronComboBox(m_kindRow);
     m_kind->setObjectName(QStringLiteral("identityKindCombo"));
     m_kind->setAccessibleName(QStringLiteral("验证方式"));
     for (const QString& kind : m_identityKinds)

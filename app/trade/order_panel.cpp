@@ -2,6 +2,7 @@
 
 #include "trade/order_card.h"
 #include "trade/trade_look.h"
+#include "ui/chevron_combo_box.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/status_words.h"
@@ -102,7 +103,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
     m_history = button(QStringLiteral("历史订单"), QStringLiteral("orderHistoryChip"), this);
     for (QPushButton* chip : {m_current, m_history})
         chip->setCheckable(true);
-    m_range = new QComboBox(this);
+    m_range = new ChevronComboBox(this);
     m_range->setObjectName(QStringLiteral("orderRangeCombo"));
     m_range->setAccessibleName(QStringLiteral("时间范围"));
     m_range->addItem(QStringLiteral("全部时间"), kRanges[0]);

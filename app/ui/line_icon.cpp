@@ -225,6 +225,11 @@ QPainterPath iconPath(LineIcon icon) {
         p.lineTo(15.5, 12);
         p.lineTo(9, 18.5);
         break;
+    case LineIcon::ChevronDown:
+        p.moveTo(5.5, 9);
+        p.lineTo(12, 15.5);
+        p.lineTo(18.5, 9);
+        break;
     case LineIcon::SupportAgent:
         p.moveTo(5, 13);
         p.cubicTo(5, 2.5, 19, 2.5, 19, 13);

@@ -29,6 +29,7 @@ enum class LineIcon {
     PersonRemove,
     Update,
     Chevron,
+    ChevronDown,
     SupportAgent,
     Shield,
     Report,

@@ -14,8 +14,12 @@ QPoint target(const QWidget* widget, QPoint pos) {
     return pos.isNull() ? widget->rect().center() : pos;
 }
 
-// Scrolls every scroll area around `widget` so that the point to click is in view.
+// Scrolls every scroll area around `widget` so that the point to click is in view. A user
+// scrolls to what is drawn: pending layout passes (posted events) run first, so that a widget
+// just built is scrolled to where it will be, not to where it was created.
 void scrollIntoView(QWidget* widget, QPoint local) {
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(parent);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))

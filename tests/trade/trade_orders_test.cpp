@@ -198,6 +198,18 @@ private slots:
                 QVERIFY2(image.pixelColor(x, y).lightness() >= darkest,
                          qPrintable(QStringLiteral("dark pixel at %1,%2").arg(x).arg(y)));
         }
+        // The arrow is the line chevron, stroked in the muted text colour, in the drop-down's
+        // place at the right end.
+        int stroked = 0;
+        for (int x = image.width() - 28; x < image.width() - 6; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                stroked += qAbs(pixel.red() - theme::kMutedText.red()) < 24 &&
+                           qAbs(pixel.blue() - theme::kMutedText.blue()) < 24 &&
+                           pixel.lightness() < theme::kMutedText.lightness() + 24;
+            }
+        }
+        QVERIFY2(stroked >= 6, qPrintable(QString::number(stroked)));
     }
 
     void theControlsFilterAndTheSearchWaitsForTheLastKey() {
