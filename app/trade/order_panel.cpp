@@ -136,20 +136,11 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         update([&](OrderPanelChoice& choice) { choice.query = text; }, true);
     });
 
-    // The progress bar sits beside the summary and keeps its place while hidden: every poll
-    // loads, and a bar that came and went in a row of its own moved every card below it by
-    // that row on each poll, and a card scrolled to with them.
+    // The loading bar sits beside the summary, not in a row of its own.
     auto* summaryRow = new QHBoxLayout;
     m_summary = textLabel({}, this, QStringLiteral("orderSummary"), theme::TextStyle::BodySmall,
                           Tone::Muted, false);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("orderProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setFixedSize(96, 4);
-    m_progress->setTextVisible(false);
-    QSizePolicy kept = m_progress->sizePolicy();
-    kept.setRetainSizeWhenHidden(true);
-    m_progress->setSizePolicy(kept);
+    m_progress = loadingBar(QStringLiteral("orderProgress"), this);
     summaryRow->addWidget(m_summary, 1);
     summaryRow->addWidget(m_progress, 0, Qt::AlignVCenter);
     column->addLayout(summaryRow);

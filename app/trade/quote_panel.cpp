@@ -49,16 +49,7 @@ QuotePanel::QuotePanel(QuotePanelData data, QWidget* parent) : QFrame(parent) {
     m_create = button(QStringLiteral("提交报价"), QStringLiteral("quoteCreateButton"), m_body);
     m_refresh = button(QStringLiteral("刷新报价"), QStringLiteral("quoteRefreshButton"), m_body,
                        ButtonKind::Text);
-    // The progress bar keeps its place beside the buttons while hidden: every poll loads,
-    // and a bar in a row of its own moved everything below it on each poll.
-    m_progress = new QProgressBar(m_body);
-    m_progress->setObjectName(QStringLiteral("quoteProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setFixedSize(96, 4);
-    m_progress->setTextVisible(false);
-    QSizePolicy kept = m_progress->sizePolicy();
-    kept.setRetainSizeWhenHidden(true);
-    m_progress->setSizePolicy(kept);
+    m_progress = loadingBar(QStringLiteral("quoteProgress"), m_body);
     buttons->addWidget(m_create);
     buttons->addWidget(m_refresh);
     buttons->addStretch(1);
