@@ -3,19 +3,21 @@
 #include "app_export.h"
 #include "platform/audio_player.h"
 
+#include <QObject>
 #include <QPointer>
-#include <memory>
+#include <vector>
 
-class QAudioOutput;
-class QFile;
 class QMediaPlayer;
 
 namespace yvn {
 
-// Plays local audio files through QMediaPlayer on the system's default output.
+class MediaPlayback;
+
+// Plays local audio files through QMediaPlayer on the system's default output, each file
+// through a player of its own (see MediaPlayback for why).
 class YVN_APP_EXPORT MediaAudioPlayer : public AudioPlayer {
 public:
-    MediaAudioPlayer();
+    MediaAudioPlayer() = default;
     ~MediaAudioPlayer() override;
 
     QCoro::Task<> play(QString path) override;
@@ -23,14 +25,20 @@ public:
     QCoro::Task<> shutDown() override;
     bool isPlaying() const override;
     void setOnStopped(std::function<void()> callback) override;
+    // Tests see each player before it gets its source.
+    void setPlayerWatcher(std::function<void(QMediaPlayer&)> watcher);
 
 private:
-    // The file being played; declared first so that it outlives the player reading it.
-    std::unique_ptr<QFile> m_file;
-    // Declared before the player, so that it outlives it whatever the destructor does.
-    std::unique_ptr<QAudioOutput> m_output;
-    std::unique_ptr<QMediaPlayer> m_player;
+    // Ends the current playback, telling the owner when it had not stopped yet.
+    void endCurrent();
+
+    QPointer<MediaPlayback> m_current;
+    // Ended but still finishing; shutDown() waits for them.
+    std::vector<QPointer<MediaPlayback>> m_ending;
     std::function<void()> m_onStopped;
+    std::function<void(QMediaPlayer&)> m_watcher;
+    // Connections to the playbacks, which may outlive this object, go with it.
+    QObject m_context;
 };
 
 } // namespace yvn

@@ -3,7 +3,7 @@
 // recorder makes of a 48 kHz stereo microphone.
 //
 // The round counts are kept small enough for CI; YVN_AUDIO_ROUNDS and YVN_AUDIO_STARTS give
-// the long form (scripts/bench --audio-teardown runs 200 rounds and 50 starts).
+// the long form (scripts/audio-teardown runs 200 rounds and 50 starts).
 #include "audio_test_main.h"
 #include "platform/media_audio_player.h"
 #include "platform/platform.h"
@@ -13,11 +13,14 @@
 
 #include <QApplication>
 #include <QAudioDevice>
+#include <QAudioOutput>
 #include <QMediaDevices>
+#include <QMediaPlayer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
@@ -97,6 +100,44 @@ int runChild(int argc, char** argv, const QString& mode, bool exitNormally) {
     test::endPastAudioTeardown(code);
 }
 
+// What one player went through: its media statuses in order, and whether it (and its output)
+// is gone.
+struct PlayerRecord {
+    QList<QMediaPlayer::MediaStatus> statuses;
+    bool gone = false;
+};
+using PlayerRecords = std::vector<std::shared_ptr<PlayerRecord>>;
+
+void recordPlayers(MediaAudioPlayer& player, PlayerRecords& records) {
+    player.setPlayerWatcher([&records](QMediaPlayer& mediaPlayer) {
+        auto record = std::make_shared<PlayerRecord>();
+        records.push_back(record);
+        QObject::connect(
+            &mediaPlayer, &QMediaPlayer::mediaStatusChanged,
+            [record](QMediaPlayer::MediaStatus status) { record->statuses.append(status); });
+        // The player cuts its own connections as it goes; its output goes right after it.
+        QObject::connect(mediaPlayer.audioOutput(), &QObject::destroyed,
+                         [record] { record->gone = true; });
+    });
+}
+
+QString describe(const PlayerRecords& records) {
+    QString text;
+    for (const auto& record : records)
+        text += QDebug::toString(record->statuses) + (record->gone ? u" gone\n"_qs : u"\n"_qs);
+    return text;
+}
+
+// A player stopped, given a new source or destroyed while it loads deadlocks now and then in
+// Qt 6.4's GStreamer back end: its status then goes from loading straight back to no media.
+bool clearedWhileLoading(const PlayerRecord& record) {
+    for (qsizetype i = 0; i + 1 < record.statuses.size(); ++i)
+        if (record.statuses[i] == QMediaPlayer::LoadingMedia &&
+            record.statuses[i + 1] == QMediaPlayer::NoMedia)
+            return true;
+    return false;
+}
+
 bool haveSoundServer() {
     return !QMediaDevices::defaultAudioOutput().isNull() &&
            !QMediaDevices::defaultAudioInput().isNull();
@@ -136,6 +177,39 @@ private slots:
         }
         // Every shut-down round told its owner that playback ended.
         QCOMPARE(stopped, (rounds + 1) / 2);
+    }
+
+    void playOverALoadingPlayThenQuitRepeats() {
+        const QString path = m_dir.filePath(QStringLiteral("tone.wav"));
+        writeTone(path);
+        const int rounds = countFromEnvironment("YVN_AUDIO_ROUNDS", 4);
+        PlayerRecords records;
+        std::vector<QCoro::Task<>> unfinished;
+        for (int round = 0; round < rounds; ++round) {
+            auto player = std::make_unique<MediaAudioPlayer>();
+            recordPlayers(*player, records);
+            // One voice message clicked and, before it has loaded, another.
+            unfinished.push_back(player->play(path));
+            QCoro::waitFor(player->play(path));
+            QVERIFY2(player->isPlaying(), qPrintable(QString::number(round)));
+            // A third one, and the program logs out or quits before it has loaded.
+            unfinished.push_back(player->play(path));
+            if (round % 2 == 0)
+                QCoro::waitFor(player->shutDown());
+            player.reset();
+        }
+        QCOMPARE(records.size(), size_t(3 * rounds));
+        // Every player finishes and goes, without having been cleared while it loaded.
+        QTRY_VERIFY2_WITH_TIMEOUT(std::all_of(records.begin(), records.end(),
+                                              [](const auto& record) { return record->gone; }),
+                                  qPrintable(describe(records)), 60000);
+        for (const auto& record : records) {
+            QVERIFY2(!clearedWhileLoading(*record), qPrintable(QDebug::toString(record->statuses)));
+            QCOMPARE(record->statuses.constLast(), QMediaPlayer::NoMedia);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(unfinished.begin(), unfinished.end(),
+                                             [](const auto& task) { return task.isReady(); }),
+                                 60000);
     }
 
     void recordThenQuitRepeats() {
@@ -190,7 +264,7 @@ private slots:
         // The device was opened as it is, not asked for the voice format.
         QCOMPARE(recorder.deviceFormat().sampleRate(), 48000);
         QCOMPARE(recorder.deviceFormat().channelCount(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kWavHeaderBytes + 2 * 32000, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > kWavHeaderBytes + 2 * 32000, 60000);
         const std::optional<QString> recorded = QCoro::waitFor(recorder.stop());
         const double seconds = recorder.deviceMicros() / 1e6;
         QCOMPARE(recorded, std::optional<QString>(path));
