@@ -48,9 +48,16 @@ bool click(QWidget* widget, QPoint pos, int timeoutMs) {
     QPointer<QWidget> guarded(widget);
     if (!guarded)
         return false;
-    scrollIntoView(widget, target(widget, pos));
-    const bool ready =
-        QTest::qWaitFor([&] { return guarded && canClick(guarded, pos); }, timeoutMs);
+    // Scrolled to again on every try: a refresh that lands after the first scroll may move
+    // the widget out of view, and a user would follow it.
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            if (!guarded)
+                return false;
+            scrollIntoView(guarded, target(guarded, pos));
+            return canClick(guarded, pos);
+        },
+        timeoutMs);
     if (!ready)
         return false;
     QTest::mouseClick(guarded, Qt::LeftButton, {}, target(guarded, pos));
