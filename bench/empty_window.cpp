@@ -2,9 +2,11 @@
 // size and place. Prints "first-paint" once its first frame has been painted on screen, then
 // stays open until it is ended. With --text <line> it shows that line in the middle, so that
 // the cost of drawing any text at all (the font database, a CJK face) can be told apart.
+// Like the program, it closes itself YVN_HOST_CLOSE_AFTER_MS milliseconds after it was shown.
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -44,5 +46,9 @@ int main(int argc, char** argv) {
     FirstPaint watcher;
     window.installEventFilter(&watcher);
     window.show();
+    bool closes = false;
+    const int closeAfter = qEnvironmentVariableIntValue("YVN_HOST_CLOSE_AFTER_MS", &closes);
+    if (closes)
+        QTimer::singleShot(closeAfter, &window, &QWidget::close);
     return QApplication::exec();
 }

@@ -1,11 +1,15 @@
-// Start-up, memory and idle figures of the program against an empty Qt Widgets window of the
-// same size (bench/empty_window), with the development backend running in this process:
+// Start-up, memory and idle figures of the program against a window of the same size showing
+// one line of Chinese text (bench/empty_window --text), which any program with a Chinese user
+// interface has to pay for, and against the same window without text, for scale; with the
+// development backend running in this process:
 //  - start to the first frame painted on screen: yorvane_client ("yvn-host painted" under
-//    YVN_HOST_REPORT=1) against the empty window ("first-paint"), medians of fresh starts;
-//    also against the same window showing one line of Chinese text, for scale;
+//    YVN_HOST_REPORT=1) against the window ("first-paint"), wall and processor time, medians
+//    of fresh starts;
+//  - processor time of a start that shows the first page and closes 300 ms after showing it
+//    (YVN_HOST_CLOSE_AFTER_MS, honoured by both), the whole process from start to exit;
 //  - start to the end of the loading screen (bench/client_probe prints "loaded");
 //  - peak resident size after start-up, and idle processor time, of the program logged out
-//    and logged in (client_probe --login) against the empty window, all three side by side.
+//    and logged in (client_probe --login) against the windows, all side by side.
 // Options: --rounds <n> (starts of each program, default 7), --idle-seconds <s> (default 60).
 #include "bench_table.h"
 #include "dev_server.h"
@@ -20,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace yvn::bench;
@@ -29,9 +34,13 @@ namespace {
 // One program started by the bench; ended (killed) with the object.
 class Child {
 public:
-    Child(const QString& program, const QStringList& arguments, const QString& apiBase) {
+    Child(const QString& program, const QStringList& arguments, const QString& apiBase,
+          int closeAfterMs = 0) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("YVN_HOST_REPORT"), QStringLiteral("1"));
+        if (closeAfterMs > 0)
+            environment.insert(QStringLiteral("YVN_HOST_CLOSE_AFTER_MS"),
+                               QString::number(closeAfterMs));
         environment.insert(QStringLiteral("YVN_LAUNCH_API_BASE_URL"), apiBase);
         if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -65,6 +74,15 @@ public:
         }
         throw std::runtime_error(m_process.program().toStdString() + " printed no \"" +
                                  marker.toStdString() + "\"");
+    }
+    // Waits until the program has ended by itself; throws when it takes over a minute.
+    void waitForExit() {
+        while (m_clock.elapsed() < 60000) {
+            if (m_process.state() == QProcess::NotRunning)
+                return;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        throw std::runtime_error(m_process.program().toStdString() + " did not end");
     }
     QByteArray lastLine() const { return m_lastLine; }
     // The processor time the program had used when it printed that line, in milliseconds:
@@ -122,6 +140,15 @@ void serveFor(int milliseconds) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
+// Processor time of the ended child processes this process has waited for, in milliseconds.
+// Around one child started and ended alone, the difference is that child's whole run.
+double endedChildrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 double median(QList<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples.isEmpty() ? -1 : samples[samples.size() / 2];
@@ -129,6 +156,16 @@ double median(QList<double> samples) {
 
 QString ratioText(double program, double baseline) {
     return baseline > 0 ? times(program / baseline) : QStringLiteral("—");
+}
+
+// A figure held to its goal against the window with one line of Chinese text, and shown
+// against the empty window for scale.
+void againstBothWindows(const QString& figure, double program, double withText, double empty,
+                        double maxRatio, QString (*format)(double)) {
+    ratioRow(figure + QStringLiteral(" (vs a window with one line of Chinese text)"),
+             format(program), format(withText), program / withText, maxRatio);
+    infoRow(figure + QStringLiteral(" (vs empty window)"), format(program), format(empty),
+            program / empty);
 }
 
 int option(const QStringList& args, const QString& name, int fallback) {
@@ -154,15 +191,26 @@ int run(const QCoreApplication& app) {
         return 2;
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
-    const auto start = [&](const char* program, const QStringList& args = {}) {
-        return std::make_unique<Child>(QString::fromLatin1(program), args, base);
+    const auto start = [&](const char* program, const QStringList& args = {},
+                           int closeAfterMs = 0) {
+        return std::make_unique<Child>(QString::fromLatin1(program), args, base, closeAfterMs);
+    };
+    // Processor time of one whole run that closes 300 ms after showing its first page.
+    const auto closingRunCpu = [&](const char* program, const QStringList& args = {}) {
+        const double before = endedChildrenCpuMs();
+        start(program, args, 300)->waitForExit();
+        return endedChildrenCpuMs() - before;
     };
 
     // Fresh starts, the programs taking turns so that drift hits all alike.
     const QStringList text{QStringLiteral("--text"), QStringLiteral("云帆企业服务")};
-    QList<double> emptyPaint, textPaint, clientPaint, clientLoaded, emptyCpu, clientCpu;
+    QList<double> emptyPaint, textPaint, clientPaint, clientLoaded, emptyCpu, textCpu, clientCpu,
+        textClosing, clientClosing;
     for (int round = 0; round < rounds; ++round) {
-        textPaint << start("empty_window", text)->waitFor("first-paint");
+        auto textWindow = start("empty_window", text);
+        textPaint << textWindow->waitFor("first-paint");
+        textCpu << textWindow->cpuAtMarker();
+        textWindow.reset();
         auto emptyWindow = start("empty_window");
         emptyPaint << emptyWindow->waitFor("first-paint");
         emptyCpu << emptyWindow->cpuAtMarker();
@@ -172,17 +220,21 @@ int run(const QCoreApplication& app) {
         clientCpu << client->cpuAtMarker();
         client.reset();
         clientLoaded << start("client_probe")->waitFor("loaded");
+        textClosing << closingRunCpu("empty_window", text);
+        clientClosing << closingRunCpu("yorvane_client");
     }
     const double empty = median(emptyPaint);
+    const double withText = median(textPaint);
     const double painted = median(clientPaint);
     const double loaded = median(clientLoaded);
-    ratioRow(QStringLiteral("start → first frame on screen (vs empty window)"), ms(painted),
-             ms(empty), painted / empty, 1.3);
-    infoRow(QStringLiteral("start → first frame on screen (vs a window with one line of Chinese "
-                           "text)"),
-            ms(painted), ms(median(textPaint)), painted / median(textPaint));
-    infoRow(QStringLiteral("processor time, start → first frame on screen (vs empty window)"),
-            ms(median(clientCpu)), ms(median(emptyCpu)), median(clientCpu) / median(emptyCpu));
+    againstBothWindows(QStringLiteral("start → first frame on screen"), painted, withText, empty,
+                       1.15, ms);
+    againstBothWindows(QStringLiteral("processor time, start → first frame on screen"),
+                       median(clientCpu), median(textCpu), median(emptyCpu), 1.2, ms);
+    ratioRow(QStringLiteral("processor time, start, first page, closed 300 ms after showing (vs a "
+                            "window with one line of Chinese text)"),
+             ms(median(clientClosing)), ms(median(textClosing)),
+             median(clientClosing) / median(textClosing), 2);
     infoRow(QStringLiteral("start → end of loading screen, development backend (vs empty "
                            "window's first frame)"),
             ms(loaded), ms(empty), loaded / empty);
@@ -204,13 +256,11 @@ int run(const QCoreApplication& app) {
     const double outPeak = loggedOut->peakResidentMiB();
     const double inPeak = loggedIn->peakResidentMiB();
     const double textPeak = textWindow->peakResidentMiB();
-    ratioRow(QStringLiteral("peak resident memory after start-up (vs empty window)"), mib(outPeak),
-             mib(emptyPeak), outPeak / emptyPeak, 2);
-    infoRow(QStringLiteral("peak resident memory after start-up (vs a window with one line of "
-                           "Chinese text)"),
-            mib(outPeak), mib(textPeak), outPeak / textPeak);
-    infoRow(QStringLiteral("peak resident memory, logged in, lists loaded (vs empty window)"),
-            mib(inPeak), mib(emptyPeak), inPeak / emptyPeak);
+    againstBothWindows(QStringLiteral("peak resident memory after start-up"), outPeak, textPeak,
+                       emptyPeak, 1.4, mib);
+    ratioRow(QStringLiteral("peak resident memory, logged in, lists loaded (vs a window with one "
+                            "line of Chinese text)"),
+             mib(inPeak), mib(textPeak), inPeak / textPeak, 2);
 
     const double emptyBefore = emptyWindow->cpuSeconds();
     const double outBefore = loggedOut->cpuSeconds();

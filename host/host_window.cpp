@@ -68,12 +68,13 @@ void HostWindow::renderFirstFrame() {
     QWidget* view = m_controller ? m_controller->view() : nullptr;
     if (!view || isVisible())
         return;
+    // Polished and laid out as on screen, and painted off screen once, but only its top-left
+    // pixel: the whole frame is painted when the window shows, and painting it twice would
+    // cost the start its time and a window-sized image its memory.
     activateLayouts(view);
-    const qreal ratio = devicePixelRatioF();
-    QImage frame(view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    frame.setDevicePixelRatio(ratio);
-    frame.fill(Qt::transparent);
-    view->render(&frame);
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Qt::transparent);
+    view->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 void HostWindow::onDestroying() {

@@ -4,12 +4,12 @@
 #include "look/brand_slogan.h"
 #include "state/home_page_state.h"
 #include "ui/busy_press.h"
+#include "ui/card_shadow.h"
 #include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QAction>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,8 +49,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
 } // namespace
 
 LoginPage::LoginPage(HomePageState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_scroll(new QScrollArea(this)), m_card(new QFrame),
-      m_shadow(new QGraphicsDropShadowEffect(this)) {
+    : QWidget(parent), m_state(state), m_scroll(new QScrollArea(this)), m_card(new QFrame) {
     setObjectName(QStringLiteral("loginPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -70,11 +69,9 @@ LoginPage::LoginPage(HomePageState& state, QWidget* parent)
     centre->addStretch(1);
     m_scroll->setWidget(canvas);
 
-    m_shadow->setBlurRadius(28);
-    m_shadow->setOffset(0, 6);
-    m_shadow->setColor(QColor(0x17, 0x3B, 0x70, 40));
-    m_shadow->setEnabled(false);
-    m_card->setGraphicsEffect(m_shadow);
+    // The card's style-sheet margins (theme) leave 4 px above and below its background.
+    m_shadow = new CardShadow(m_card, {.inset = QMargins(0, 4, 0, 4)});
+    m_shadow->setOn(false);
 
     auto* layout = new QVBoxLayout(m_card);
     layout->setSpacing(12);
@@ -263,7 +260,7 @@ void LoginPage::applyWidth(int width) {
         return;
     m_arranged = true;
     m_wide = wide;
-    m_shadow->setEnabled(wide);
+    m_shadow->setOn(wide);
     m_card->setProperty("card", wide);
     m_card->style()->unpolish(m_card);
     m_card->style()->polish(m_card);

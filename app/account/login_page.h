@@ -4,7 +4,6 @@
 
 class QAction;
 class QFrame;
-class QGraphicsDropShadowEffect;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,6 +13,7 @@ class QVBoxLayout;
 
 namespace yvn {
 
+class CardShadow;
 class HomePageState;
 
 // The login screen: account type, account and password, the agreements, the login button,
@@ -35,7 +35,7 @@ private:
     HomePageState& m_state;
     QScrollArea* m_scroll;
     QFrame* m_card;
-    QGraphicsDropShadowEffect* m_shadow;
+    CardShadow* m_shadow = nullptr;
     QPushButton* m_customerType;
     QPushButton* m_providerType;
     QLineEdit* m_username;

@@ -41,9 +41,9 @@ QCoro::Task<> locateForPicker(QPointer<HomePageState> state, QPointer<CityPicker
         dialog->setLocating(true);
     }
     try {
+        // Made on first use; throws the "not supported" message when there is none.
+        Platform::instance().locationAccess();
         std::shared_ptr<LocationAccess> access = Platform::instance().location;
-        if (!access)
-            Platform::instance().locationAccess(); // throws the "not supported" message
         const GeoPoint position = co_await locateOnce(access);
         if (state) {
             state->_lastPosition = position;

@@ -59,6 +59,8 @@ FileDialogs& Platform::dialogs() {
     return require(fileDialogs, "文件选择");
 }
 LocationAccess& Platform::locationAccess() {
+    if (!location && locationFactory)
+        location = locationFactory();
     return require(location, "定位服务");
 }
 UrlLauncher& Platform::launcher() {

@@ -18,8 +18,10 @@
 namespace yvn {
 
 // The platform services the application uses. The host registers the six native
-// components at start-up; tests register controllable ones. The four built-in services
-// (preferences, clock, random source, version) default to the real implementations.
+// components at start-up; tests register controllable ones. The audio components and the
+// location are registered as factories, so that what they need is loaded on first use. The four
+// built-in services (preferences, clock, random source, version) default to the real
+// implementations.
 class YVN_APP_EXPORT Platform {
 public:
     static Platform& instance();
@@ -28,6 +30,8 @@ public:
     std::shared_ptr<FileDialogs> fileDialogs;
     std::shared_ptr<CredentialStore> credentialStore;
     std::shared_ptr<LocationAccess> location;
+    // Makes `location` on the first locationAccess() when none is set.
+    std::function<std::shared_ptr<LocationAccess>()> locationFactory;
     std::function<std::unique_ptr<AudioRecorder>()> audioRecorderFactory;
     std::shared_ptr<UrlLauncher> urlLauncher;
 

@@ -1,19 +1,17 @@
 #include "platform/standard_components.h"
 
 #include "platform/desktop_url_launcher.h"
+#include "platform/device_module.h"
 #include "platform/keychain_credential_store.h"
-#include "platform/media_audio_player.h"
 #include "platform/platform.h"
 #include "platform/system_file_dialogs.h"
-#include "platform/system_location_access.h"
-#include "platform/wav_audio_recorder.h"
 
 namespace yvn {
 
 bool registerStandardComponent(const QString& name) {
     auto& platform = Platform::instance();
     if (name == QLatin1String("audio_player")) {
-        platform.audioPlayerFactory = [] { return std::make_unique<MediaAudioPlayer>(); };
+        platform.audioPlayerFactory = createDeviceAudioPlayer;
         return true;
     }
     if (name == QLatin1String("file_dialogs")) {
@@ -25,11 +23,11 @@ bool registerStandardComponent(const QString& name) {
         return true;
     }
     if (name == QLatin1String("location")) {
-        platform.location = std::make_shared<SystemLocationAccess>();
+        platform.locationFactory = createDeviceLocationAccess;
         return true;
     }
     if (name == QLatin1String("audio_recorder")) {
-        platform.audioRecorderFactory = [] { return std::make_unique<WavAudioRecorder>(); };
+        platform.audioRecorderFactory = createDeviceAudioRecorder;
         return true;
     }
     if (name == QLatin1String("url_launcher")) {

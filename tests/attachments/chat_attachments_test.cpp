@@ -8,7 +8,7 @@
 #include "chat/image_zoom_dialog.h"
 #include "chat/zoomable_image_view.h"
 #include "gui_driver.h"
-#include "platform/media_audio_player.h"
+#include "devices/media_audio_player.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,8 +4,8 @@
 #include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
 #include "gui_driver.h"
-#include "platform/media_audio_player.h"
-#include "platform/wav_audio_recorder.h"
+#include "devices/media_audio_player.h"
+#include "devices/wav_audio_recorder.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -14,8 +14,8 @@
 #include "chat/voice_record_dialog.h"
 #include "gui_driver.h"
 #include "local_dev_server.h"
-#include "platform/media_audio_player.h"
-#include "platform/wav_audio_recorder.h"
+#include "devices/media_audio_player.h"
+#include "devices/wav_audio_recorder.h"
 #include "shell/page_frame.h"
 
 #include <QAbstractButton>

@@ -5,9 +5,9 @@
 // The round counts are kept small enough for CI; YVN_AUDIO_ROUNDS and YVN_AUDIO_STARTS give
 // the long form (scripts/audio-teardown runs 200 rounds and 50 starts).
 #include "audio_test_main.h"
-#include "platform/media_audio_player.h"
+#include "devices/media_audio_player.h"
+#include "devices/wav_audio_recorder.h"
 #include "platform/platform.h"
-#include "platform/wav_audio_recorder.h"
 #include "platform/wav_format.h"
 #include "shell/app_entry.h"
 

@@ -1,5 +1,5 @@
 // The conversion of what a microphone delivers into 16 kHz mono 16-bit samples.
-#include "platform/voice_sample_converter.h"
+#include "devices/voice_sample_converter.h"
 
 #include <QtEndian>
 #include <QtTest>

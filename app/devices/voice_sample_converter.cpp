@@ -1,4 +1,4 @@
-#include "platform/voice_sample_converter.h"
+#include "devices/voice_sample_converter.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 #include "platform/audio_recorder.h"
 
 #include <QAudioDevice>
@@ -17,7 +17,7 @@ class VoiceWavWriter;
 // own preferred format and every recording is converted to 16 kHz, mono, 16-bit PCM, so a
 // minute stays near 1.9 MB whatever the device gives. No gain control, echo cancellation or
 // noise suppression is applied.
-class YVN_APP_EXPORT WavAudioRecorder : public AudioRecorder {
+class YVN_DEVICES_EXPORT WavAudioRecorder : public AudioRecorder {
 public:
     // Records from `device`, or from the system's default input when it is null.
     explicit WavAudioRecorder(QAudioDevice device = {});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 
 #include <QObject>
 #include <QUrl>
@@ -22,7 +22,7 @@ class OneShotLatch;
 // holds the output's state lock and waits for the decoder's stream lock, which that thread
 // holds while it waits for the output's state lock. So a playback is ended only once its
 // loading has settled, and each file gets a fresh player rather than the previous pipeline.
-class YVN_APP_EXPORT MediaPlayback : public QObject {
+class YVN_DEVICES_EXPORT MediaPlayback : public QObject {
     Q_OBJECT
 public:
     // Takes the opened file; `name` is the URL the player reports for it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/voice_sample_converter.h"
+#include "devices/voice_sample_converter.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,4 +1,4 @@
-#include "platform/system_location_access.h"
+#include "devices/system_location_access.h"
 
 #include "platform/one_shot_latch.h"
 #include "platform/position_timeout.h"
@@ -16,8 +16,6 @@ std::unique_ptr<QGeoPositionInfoSource> defaultSource() {
 }
 
 } // namespace
-
-PositionTimeout::PositionTimeout() : AppError(QStringLiteral("定位超时，请重试或手动选择城市。")) {}
 
 SystemLocationAccess::SystemLocationAccess(std::chrono::milliseconds fixLimit)
     : m_fixLimit(fixLimit) {}

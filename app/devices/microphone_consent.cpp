@@ -1,4 +1,4 @@
-#include "platform/microphone_consent.h"
+#include "devices/microphone_consent.h"
 
 #include <QSettings>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "platform/media_audio_player.h"
+#include "devices/media_audio_player.h"
 
 #include "base/request_errors.h"
-#include "platform/media_playback.h"
+#include "devices/media_playback.h"
 #include "platform/one_shot_latch.h"
 
 #include <QAudioDevice>

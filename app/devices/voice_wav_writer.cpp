@@ -1,4 +1,4 @@
-#include "platform/voice_wav_writer.h"
+#include "devices/voice_wav_writer.h"
 
 #include "platform/wav_format.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 #include "platform/audio_player.h"
 
 #include <QObject>
@@ -15,7 +15,7 @@ class MediaPlayback;
 
 // Plays local audio files through QMediaPlayer on the system's default output, each file
 // through a player of its own (see MediaPlayback for why).
-class YVN_APP_EXPORT MediaAudioPlayer : public AudioPlayer {
+class YVN_DEVICES_EXPORT MediaAudioPlayer : public AudioPlayer {
 public:
     MediaAudioPlayer() = default;
     ~MediaAudioPlayer() override;

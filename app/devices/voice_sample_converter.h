@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 
 #include <QAudioFormat>
 #include <QByteArray>
@@ -13,7 +13,7 @@ namespace yvn {
 // Channels are averaged; the rate is changed by averaging each output sample's span of input
 // (a box filter, enough for speech). Feed chunks as they arrive: a frame split between two
 // chunks is kept until the rest comes.
-class YVN_APP_EXPORT VoiceSampleConverter {
+class YVN_DEVICES_EXPORT VoiceSampleConverter {
 public:
     static constexpr int kRate = 16000;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app_export.h"
+#include "devices/devices_export.h"
 #include "platform/location_access.h"
 
 #include <chrono>
@@ -10,7 +10,7 @@ namespace yvn {
 // The platform geolocation service through QtPositioning's default source. Qt 6.4 has no
 // permission API: a source that exists counts as usable while in use, and a refusal by the
 // system surfaces when the fix is asked for.
-class YVN_APP_EXPORT SystemLocationAccess : public LocationAccess {
+class YVN_DEVICES_EXPORT SystemLocationAccess : public LocationAccess {
 public:
     explicit SystemLocationAccess(std::chrono::milliseconds fixLimit = std::chrono::seconds(20));
 

@@ -1,4 +1,4 @@
-#include "platform/media_playback.h"
+#include "devices/media_playback.h"
 
 #include "platform/one_shot_latch.h"
 

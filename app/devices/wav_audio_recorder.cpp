@@ -1,8 +1,8 @@
-#include "platform/wav_audio_recorder.h"
+#include "devices/wav_audio_recorder.h"
 
 #include "base/request_errors.h"
-#include "platform/microphone_consent.h"
-#include "platform/voice_wav_writer.h"
+#include "devices/microphone_consent.h"
+#include "devices/voice_wav_writer.h"
 
 #include <QAudioDevice>
 #include <QAudioSource>
