@@ -4,6 +4,7 @@
 // bench table: medians of the UI thread's processor time.
 #include "bench_table.h"
 #include "bench_timing.h"
+#include "chat/chat_session.h"
 #include "chat/chat_view.h"
 #include "state/home_page_state.h"
 #include "test_platform.h"
@@ -63,7 +64,7 @@ double timeLoaded(HomePageState& state, int count) {
 // One message arriving through the path of the realtime channel and the poll.
 double timeAppend(HomePageState& state, int count) {
     state._messages = makeMessages(count);
-    state._messageIds.clear();
+    state._session->part<ChatSession>().messageIds.clear();
     ChatView view(state);
     view.resize(900, 800);
     view.show();

@@ -92,6 +92,13 @@ void DevServer::advanceClock(qint64 seconds) {
     m_context->clockOffsetSeconds += seconds;
 }
 
+void DevServer::refusePath(const QString& path, int status) {
+    if (status == 0)
+        m_refusedPaths.remove(path);
+    else
+        m_refusedPaths.insert(path, status);
+}
+
 bool DevServer::start(QString* error) {
     const auto fail = [this, error](const QString& message) {
         if (error)
@@ -209,7 +216,12 @@ void DevServer::handleHttp(const QHttpServerRequest& request, QHttpServerRespond
     Reply reply;
     if (fullPath == kApiPrefix || fullPath.startsWith(kApiPrefix + QLatin1Char('/'))) {
         apiRequest.path = fullPath.mid(kApiPrefix.size());
-        reply = m_router->dispatch(apiRequest);
+        if (const int refused = m_refusedPaths.value(apiRequest.path))
+            reply =
+                Reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("服务暂时不可用。")}},
+                      refused);
+        else
+            reply = m_router->dispatch(apiRequest);
     } else {
         reply = Reply(QJsonObject{{QStringLiteral("error"), QStringLiteral("请求的接口不存在。")}},
                       404);

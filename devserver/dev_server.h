@@ -2,6 +2,7 @@
 
 #include "server_config.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,9 @@ public:
 
     // Test hook: moves the server's clock (codes and sessions expire by it).
     void advanceClock(qint64 seconds);
+    // Test hook: answers every request for `path` (below "/api", query aside) with `status`
+    // as a failing server would; 0 serves it again.
+    void refusePath(const QString& path, int status);
 
 Q_SIGNALS:
     // A verification code the server would have e-mailed; it is also written to the log.
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<Router> m_router;
     std::unique_ptr<RealtimeHub> m_realtime;
     std::unique_ptr<QHttpServer> m_http;
+    QHash<QString, int> m_refusedPaths;
     QTimer m_pruneTimer;
     quint16 m_port = 0;
 };

@@ -75,6 +75,7 @@ QCoro::Task<> HomePageState::_showAccountAccess(bool recovering) {
         // the registration itself carried the notice's version and its acceptance.
         ++_sessionGeneration;
         _verifyingSession = false;
+        _renewSession(false);
         const QJsonValue token = answer.value(QStringLiteral("token"));
         if (!token.isString() || token.toString().isEmpty())
             throw FormatError(QStringLiteral("注册结果缺少登录凭证，请直接登录。"));

@@ -27,7 +27,13 @@ namespace yvn {
 namespace {
 
 constexpr int kCodeWaitSeconds = 60;
-const QString kCodeSent = QStringLiteral("验证码已发送，10分钟内有效。请查看收件箱或垃圾邮件。");
+// The backend answers a code request the same whether or not a code went out (an address that
+// already has an account, a name and address that do not match), so that the answer never tells
+// which accounts exist; the text says as much instead of promising a code.
+const QString kCodeSentForRegistration =
+    QStringLiteral("如该邮箱可注册，验证码已发送，10分钟内有效。请查看收件箱或垃圾邮件。");
+const QString kCodeSentForRecovery =
+    QStringLiteral("如账号与邮箱匹配，验证码已发送，10分钟内有效。请查看收件箱或垃圾邮件。");
 
 QLineEdit* field(const QString& label, const QString& objectName, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -72,7 +78,8 @@ struct AccountAccessRequests {
         if (failure) {
             dialog->setStatus(failureText(failure));
         } else {
-            dialog->setStatus(kCodeSent);
+            dialog->setStatus(dialog->m_recovering ? kCodeSentForRecovery
+                                                   : kCodeSentForRegistration);
             dialog->startCountdown();
         }
         dialog->setBusy(false);
@@ -444,9 +451,10 @@ void AccountAccessDialog::refresh() {
     m_providerNote->setVisible(!m_recovering && provider);
     m_statusLine->setVisible(!m_status.isEmpty());
     m_statusLine->setText(m_status);
-    const QColor statusColor = m_status.startsWith(QStringLiteral("验证码已发送"))
-                                   ? QColor(0x00, 0x80, 0x80)
-                                   : theme::kError;
+    const QColor statusColor =
+        m_status == kCodeSentForRegistration || m_status == kCodeSentForRecovery
+            ? QColor(0x00, 0x80, 0x80)
+            : theme::kError;
     m_statusLine->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor.name()));
 
     m_switchMode->setText(m_recovering ? QStringLiteral("返回注册")

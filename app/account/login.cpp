@@ -70,6 +70,7 @@ QCoro::Task<> HomePageState::_login() {
     auto alive = _alive();
     const int generation = ++_sessionGeneration;
     _verifyingSession = false;
+    _renewSession(false);
     const LoggingInScope loggingIn(*this);
     _update([&] { _loginNotice.reset(); });
 

@@ -4,6 +4,7 @@
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
 #include "state/home_page_state.h"
+#include "ui/busy_press.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -183,10 +184,14 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_register = textButton(QStringLiteral("注册账号"), QStringLiteral("registerButton"), m_card);
     m_forgot =
         textButton(QStringLiteral("找回密码"), QStringLiteral("forgotPasswordButton"), m_card);
-    connect(m_register, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._showAccountAccess(false)); });
-    connect(m_forgot, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._showAccountAccess(true)); });
+    // A double click opens one dialog: the link stays busy until its dialog is done.
+    for (QPushButton* link : {m_register, m_forgot}) {
+        const bool recovering = link == m_forgot;
+        connect(link, &QPushButton::clicked, this, [this, link, recovering] {
+            if (!pressBusy(link))
+                m_state._start(whileBusy(link, m_state._showAccountAccess(recovering)));
+        });
+    }
     links->addWidget(m_register);
     links->addStretch();
     links->addWidget(m_forgot);
@@ -240,8 +245,8 @@ void LoginPage::refresh() {
 
     m_register->setText(provider ? QStringLiteral("机构入驻") : QStringLiteral("注册账号"));
     m_register->setAccessibleName(m_register->text());
-    m_register->setEnabled(!busy);
-    m_forgot->setEnabled(!busy);
+    m_register->setEnabled(!busy && !pressBusy(m_register));
+    m_forgot->setEnabled(!busy && !pressBusy(m_forgot));
     m_guest->setEnabled(!busy);
 }
 

@@ -1,5 +1,6 @@
 // The forced change of a temporary password.
 #include "account/password_change_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <QJsonObject>
@@ -20,31 +21,18 @@ QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
         state->_showNotice(QStringLiteral("密码至少 12 位，且两次输入必须一致"));
         co_return;
     }
-    dialog->setBusy(true);
-    std::exception_ptr failure;
-    try {
-        QJsonObject body;
-        body.insert(QStringLiteral("current_password"), state->_password->text());
-        body.insert(QStringLiteral("new_password"), fresh);
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = body;
+    QJsonObject body;
+    body.insert(QStringLiteral("current_password"), state->_password->text());
+    body.insert(QStringLiteral("new_password"), fresh);
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = body;
+    std::function<QCoro::Task<>()> send = [state, options, fresh]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The dialog comes back to life even when the state has gone, so it can be closed.
-    if (dialog)
-        dialog->setBusy(false);
-    if (!state)
-        co_return;
-    if (failure) {
-        state->_showError(failure);
-        co_return;
-    }
-    state->_password->setText(fresh);
-    if (dialog && dialog->isVisible())
-        dialog->done(1);
+        if (state)
+            state->_password->setText(fresh);
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ QLineEdit* hiddenField(const QString& label, const QString& objectName, QWidget*
 
 } // namespace
 
-PasswordChangeDialog::PasswordChangeDialog(QWidget* parent) : QDialog(parent) {
+PasswordChangeDialog::PasswordChangeDialog(QWidget* parent) : BusyDialog(parent) {
     setObjectName(QStringLiteral("passwordChangeDialog"));
     setWindowTitle(QStringLiteral("请先修改临时密码"));
     setModal(true);
@@ -44,16 +44,16 @@ PasswordChangeDialog::PasswordChangeDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(380);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_logout = buttons->addButton(QStringLiteral("退出登录"), QDialogButtonBox::RejectRole);
-    m_logout->setObjectName(QStringLiteral("passwordChangeLogoutButton"));
-    m_logout->setAccessibleName(m_logout->text());
-    m_save = buttons->addButton(QStringLiteral("保存并继续"), QDialogButtonBox::AcceptRole);
-    m_save->setObjectName(QStringLiteral("passwordChangeSaveButton"));
-    m_save->setAccessibleName(m_save->text());
-    m_save->setProperty("filled", true);
-    connect(m_logout, &QPushButton::clicked, this, [this] { done(0); });
-    connect(m_save, &QPushButton::clicked, this, &PasswordChangeDialog::saveRequested);
-    connect(m_confirm, &QLineEdit::returnPressed, m_save, &QPushButton::click);
+    auto* logout = buttons->addButton(QStringLiteral("退出登录"), QDialogButtonBox::RejectRole);
+    logout->setObjectName(QStringLiteral("passwordChangeLogoutButton"));
+    logout->setAccessibleName(logout->text());
+    auto* save = buttons->addButton(QStringLiteral("保存并继续"), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("passwordChangeSaveButton"));
+    save->setAccessibleName(save->text());
+    save->setProperty("filled", true);
+    connect(logout, &QPushButton::clicked, this, [this] { done(0); });
+    connect(save, &QPushButton::clicked, this, &PasswordChangeDialog::saveRequested);
+    connect(m_confirm, &QLineEdit::returnPressed, save, &QPushButton::click);
     layout->addWidget(buttons);
 }
 
@@ -63,11 +63,6 @@ QString PasswordChangeDialog::newPassword() const {
 
 QString PasswordChangeDialog::confirmation() const {
     return m_confirm->text();
-}
-
-void PasswordChangeDialog::setBusy(bool busy) {
-    m_logout->setEnabled(!busy);
-    m_save->setEnabled(!busy);
 }
 
 void PasswordChangeDialog::reject() {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/busy_dialog.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace yvn {
 
@@ -11,14 +10,12 @@ namespace yvn {
 // "保存并继续" only asks for the save (`saveRequested`); the owner checks and sends it and
 // closes the dialog with 1 once the change went through. "退出登录" answers 0. Escape and
 // the window's close button do not dismiss it.
-class PasswordChangeDialog : public QDialog {
+class PasswordChangeDialog : public BusyDialog {
     Q_OBJECT
 public:
     explicit PasswordChangeDialog(QWidget* parent = nullptr);
     QString newPassword() const;
     QString confirmation() const;
-    // Disables the buttons while a save runs.
-    void setBusy(bool busy);
     void reject() override;
 
 signals:
@@ -27,8 +24,6 @@ signals:
 private:
     QLineEdit* m_new;
     QLineEdit* m_confirm;
-    QPushButton* m_logout;
-    QPushButton* m_save;
 };
 
 } // namespace yvn

@@ -237,6 +237,11 @@ QCoro::Task<> HomePageState::_logout() {
     ++_sessionGeneration;
     _verifyingSession = false;
     _restoringSession = false;
+    // Taken now, not after the waits below: a login finishing meanwhile must open a channel
+    // of its own rather than find this one and leave the new session without it.
+    QPointer<QWebSocket> socket = std::exchange(_realtimeSocket, nullptr);
+    if (socket)
+        socket->disconnect(this);
 
     // A load dropped by its sequence never clears its busy flag itself, so it goes here;
     // otherwise the next session would see the list as loading and its poll would skip it.
@@ -272,11 +277,30 @@ QCoro::Task<> HomePageState::_logout() {
         _orders = JsonList();
         _conversations = JsonList();
         _messages = JsonList();
+        // Texts not stored yet belong to this account: never sent in the next one's name.
+        _pendingMessages.clear();
+        _sendingPending = false;
         _activeConversation.reset();
         _guestBrowsing = false;
+        // What the account typed, chose or loaded beyond the lists above: the next account
+        // starts where a first login starts.
+        _message->clear();
+        _search->clear();
+        _servicesQuery.clear();
+        _serviceCategory.clear();
+        _contentQuery.clear();
+        _contentCategory.clear();
+        _navIndex = 0;
+        _providerInitialTab = 0;
+        _ordersPage = 1;
+        _providerServices = JsonList();
+        _providerProfile = QJsonObject();
         // _loggingIn stays as it is: a login that ends its own session through a refused
         // gate is still running, and clears the flag itself when it is over.
     });
+
+    // Before the first wait: nothing built for the old session outlives this turn.
+    _renewSession(true);
 
     try {
         co_await _sessionStore->remove(scope);
@@ -296,9 +320,7 @@ QCoro::Task<> HomePageState::_logout() {
     if (!alive)
         co_return;
 
-    if (QPointer<QWebSocket> socket = _realtimeSocket) {
-        _realtimeSocket = nullptr;
-        socket->disconnect(this);
+    if (socket) {
         if (socket->state() != QAbstractSocket::UnconnectedState) {
             socket->close();
             // close() usually ends the connection before it returns and has announced
@@ -321,6 +343,13 @@ QCoro::Task<> HomePageState::_logout() {
             // The server forgets the token on its own when it expires.
         }
     }
+}
+
+void HomePageState::_renewSession(bool ended) {
+    // Destroying the old session ends every part and object it held.
+    _session = std::make_unique<Session>(_sessionGeneration);
+    if (ended)
+        emit sessionEnded();
 }
 
 QCoro::Task<> HomePageState::_releaseAudio() {

@@ -50,6 +50,9 @@ ServerSettingsDialog::ServerSettingsDialog(const QString& address, QWidget* pare
       m_cancel(new QPushButton(QStringLiteral("取消"), this)),
       m_save(new QPushButton(QStringLiteral("保存"), this)) {
     setObjectName(QStringLiteral("serverSettingsDialog"));
+    // The program's, not the session's: changing the server ends the session while this stays
+    // open to finish the change.
+    setProperty("outlivesSession", true);
     setWindowTitle(QStringLiteral("服务端地址"));
     // Modeless on purpose, see OutsideClickLayer; the layer keeps the window below out of
     // reach while the dialog is open.

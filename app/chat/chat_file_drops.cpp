@@ -1,7 +1,6 @@
 #include "chat/chat_file_drops.h"
 
 #include "chat/composer_edit.h"
-#include "state/home_page_state.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -30,12 +29,12 @@ QStringList localFiles(const QMimeData* data) {
 
 } // namespace
 
-void ChatFileDrops::install(QWidget* page, HomePageState& state) {
-    new ChatFileDrops(page, state);
+void ChatFileDrops::install(QWidget* page, ChatFileActions actions) {
+    new ChatFileDrops(page, std::move(actions));
 }
 
-ChatFileDrops::ChatFileDrops(QWidget* page, HomePageState& state)
-    : QObject(page), m_state(state._alive()) {
+ChatFileDrops::ChatFileDrops(QWidget* page, ChatFileActions actions)
+    : QObject(page), m_actions(std::move(actions)) {
     page->setAcceptDrops(true);
     page->installEventFilter(this);
     // The composer takes drops and pastes itself (as text); files and pictures are ours.
@@ -47,9 +46,9 @@ ChatFileDrops::ChatFileDrops(QWidget* page, HomePageState& state)
 
 bool ChatFileDrops::takeFiles(const QMimeData* data) {
     const QStringList files = localFiles(data);
-    if (files.isEmpty() || !m_state)
+    if (files.isEmpty())
         return false;
-    m_state->_start(m_state->_sendChatFiles(files));
+    m_actions.sendFiles(files);
     return true;
 }
 
@@ -72,7 +71,7 @@ bool ChatFileDrops::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->matches(QKeySequence::Paste) || !m_state)
+        if (!key->matches(QKeySequence::Paste))
             break;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (takeFiles(data))
@@ -80,7 +79,7 @@ bool ChatFileDrops::eventFilter(QObject* watched, QEvent* event) {
         if (data && data->hasImage()) {
             const QImage picture = qvariant_cast<QImage>(data->imageData());
             if (!picture.isNull()) {
-                m_state->_start(m_state->_pasteChatPicture(picture));
+                m_actions.sendPicture(picture);
                 return true;
             }
         }

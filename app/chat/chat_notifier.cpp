@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -38,6 +39,13 @@ QString oneLine(const QJsonObject& message) {
     return text;
 }
 
+// What the notifier remembers of one session: a notice clicked after the next login must not
+// open the previous account's conversation.
+struct NotifiedMessages {
+    QSet<qint64> seen;
+    qint64 conversationId = -1;
+};
+
 } // namespace
 
 ChatNotifier::ChatNotifier(HomePageState& state, QWidget* page)
@@ -65,10 +73,11 @@ void ChatNotifier::refresh() {
 
 void ChatNotifier::onPeerMessage(const QJsonObject& message) {
     const qint64 id = message.value(QStringLiteral("id")).toInteger();
+    auto& remembered = m_state._session->part<NotifiedMessages>();
     // The same message may come by the push, the poll and a sync: one notice.
-    if (m_seen.contains(id))
+    if (remembered.seen.contains(id))
         return;
-    m_seen.insert(id);
+    remembered.seen.insert(id);
     QWidget* window = m_page ? m_page->window() : nullptr;
     if (!window || window->isActiveWindow())
         return;
@@ -78,7 +87,7 @@ void ChatNotifier::onPeerMessage(const QJsonObject& message) {
         if (conversation.value(QStringLiteral("id")).toInteger() == conversationId)
             title = conversationTitle(conversation, title);
     }
-    m_conversationId = conversationId;
+    remembered.conversationId = conversationId;
     const QString text = oneLine(message);
     if (m_tray)
         m_tray->showMessage(title, text, brandIcon());
@@ -87,15 +96,16 @@ void ChatNotifier::onPeerMessage(const QJsonObject& message) {
 }
 
 void ChatNotifier::openNotified() {
-    if (!m_page || m_conversationId < 0 || !m_state._token)
+    const qint64 conversationId = m_state._session->part<NotifiedMessages>().conversationId;
+    if (!m_page || conversationId < 0 || !m_state._token)
         return;
     QWidget* window = m_page->window();
     window->showNormal();
     window->raise();
     window->activateWindow();
-    QJsonObject conversation{{QStringLiteral("id"), m_conversationId}};
+    QJsonObject conversation{{QStringLiteral("id"), conversationId}};
     for (const QJsonObject& known : m_state._conversations) {
-        if (known.value(QStringLiteral("id")).toInteger() == m_conversationId)
+        if (known.value(QStringLiteral("id")).toInteger() == conversationId)
             conversation = known;
     }
     m_state._startQuietly(m_state._openConversation(conversation));

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 class QSystemTrayIcon;
 class QWidget;
@@ -38,8 +37,6 @@ private:
     QPointer<QWidget> m_page;
     QSystemTrayIcon* m_tray = nullptr;
     QString m_toolTip;
-    QSet<qint64> m_seen;
-    qint64 m_conversationId = -1;
 };
 
 } // namespace yvn

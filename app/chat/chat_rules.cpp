@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include <algorithm>
+
 namespace yvn {
 
 namespace {
@@ -50,6 +52,94 @@ JsonList takeNewMessages(const JsonList& held, QSet<qint64>& heldIds, qint64& cu
     if (advancesCursor)
         cursor = highest;
     return fresh;
+}
+
+QString clientMessageId(const QByteArray& randomBytes) {
+    return QString::fromLatin1(
+        randomBytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+namespace {
+
+int deliveryRank(const QJsonValue& status) {
+    const QString text = status.toString();
+    if (text == QLatin1String("sent"))
+        return 1;
+    if (text == QLatin1String("delivered"))
+        return 2;
+    if (text == QLatin1String("read"))
+        return 3;
+    return 0;
+}
+
+qint64 messageIdOf(const QJsonObject& record) {
+    return record.value(QStringLiteral("id")).toInteger();
+}
+
+const QString kDeliveryStatus = QStringLiteral("delivery_status");
+
+// Moves one message's status forward to `status`; whether it moved.
+bool raiseStatus(QJsonObject& message, const QJsonValue& status) {
+    if (deliveryRank(status) <= deliveryRank(message.value(kDeliveryStatus)))
+        return false;
+    message.insert(kDeliveryStatus, status);
+    return true;
+}
+
+} // namespace
+
+bool refreshDeliveryStatus(JsonList& held, const JsonList& received) {
+    bool changed = false;
+    for (const QJsonObject& message : received) {
+        const QJsonValue status = message.value(kDeliveryStatus);
+        if (deliveryRank(status) == 0)
+            continue;
+        const qint64 id = messageIdOf(message);
+        // Read through a const view: writing to the list copies it when it is shared, so only
+        // a status that moves is written.
+        const JsonList& view = held;
+        const auto at = std::lower_bound(
+            view.begin(), view.end(), id,
+            [](const QJsonObject& entry, qint64 wanted) { return messageIdOf(entry) < wanted; });
+        if (at == view.end() || messageIdOf(*at) != id)
+            continue;
+        if (deliveryRank(status) > deliveryRank(at->value(kDeliveryStatus)))
+            changed |= raiseStatus(held[at - view.begin()], status);
+    }
+    return changed;
+}
+
+bool applyReceipt(JsonList& held, const std::optional<QJsonObject>& user, qint64 deliveredUpTo,
+                  qint64 readUpTo) {
+    bool changed = false;
+    // Newest first: once an own message already read is reached, every older one is read too.
+    for (qsizetype i = held.size() - 1; i >= 0; --i) {
+        const QJsonObject& message = held.at(i);
+        if (!isOwnMessage(user, message))
+            continue;
+        const qint64 id = messageIdOf(message);
+        if (deliveryRank(message.value(kDeliveryStatus)) == 3 && id <= readUpTo)
+            break;
+        if (id <= readUpTo)
+            changed |= raiseStatus(held[i], QStringLiteral("read"));
+        else if (id <= deliveredUpTo)
+            changed |= raiseStatus(held[i], QStringLiteral("delivered"));
+    }
+    return changed;
+}
+
+qint64 statusRefreshAfter(const JsonList& held, const std::optional<QJsonObject>& user,
+                          qint64 cursor) {
+    // Only the newest messages are looked at: a peer who never reads must not make every poll
+    // fetch a long history again. Older labels follow the receipts.
+    for (qsizetype i = qMax(qsizetype(0), held.size() - kStatusRefreshWindow); i < held.size();
+         ++i) {
+        const QJsonObject& message = held.at(i);
+        const int rank = deliveryRank(message.value(kDeliveryStatus));
+        if (isOwnMessage(user, message) && rank > 0 && rank < 3)
+            return qMin(cursor, messageIdOf(message) - 1);
+    }
+    return cursor;
 }
 
 bool isStaffMember(const std::optional<QJsonObject>& user) {

@@ -40,6 +40,25 @@ YVN_APP_EXPORT QStringList reportReasons();
 // "已发送", "已送达", "已读", or nothing for any other status.
 YVN_APP_EXPORT QString deliveryLabel(const QJsonValue& status);
 
+// A `client_message_id` from random bytes: URL-safe base64 without padding (16 bytes give 22
+// characters of A-Z a-z 0-9 _ -).
+YVN_APP_EXPORT QString clientMessageId(const QByteArray& randomBytes);
+
+// Delivery labels only move forward: "sent", then "delivered", then "read".
+// The received records that `held` holds already (by id; `held` is in id order) pass their
+// newer `delivery_status` on to the held ones. Whether any changed.
+YVN_APP_EXPORT bool refreshDeliveryStatus(JsonList& held, const JsonList& received);
+// A receipt: `user`'s own messages up to `readUpTo` are read, up to `deliveredUpTo` delivered.
+// Whether any changed.
+YVN_APP_EXPORT bool applyReceipt(JsonList& held, const std::optional<QJsonObject>& user,
+                                 qint64 deliveredUpTo, qint64 readUpTo);
+// The id after which a poll asks for messages: `cursor`, or just before the oldest own message
+// not read yet among the last `kStatusRefreshWindow` held, so that the answer carries its newer
+// status.
+inline constexpr qsizetype kStatusRefreshWindow = 50;
+YVN_APP_EXPORT qint64 statusRefreshAfter(const JsonList& held,
+                                         const std::optional<QJsonObject>& user, qint64 cursor);
+
 // Whether `message` was sent by `user` (both ids numbers and equal).
 YVN_APP_EXPORT bool isOwnMessage(const std::optional<QJsonObject>& user,
                                  const QJsonObject& message);

@@ -177,9 +177,11 @@ void ChatView::refresh() {
         return; // the page is about to be swapped out; it keeps what it showed
     const QJsonObject& conversation = *s._activeConversation;
     m_title->setText(conversationTitle(conversation, QStringLiteral("会话")));
-    m_empty->setVisible(s._messages.isEmpty());
-    m_list->setVisible(!s._messages.isEmpty());
-    m_list->sync(conversation.value(QStringLiteral("id")).toInteger(), s._messages);
+    const qint64 id = conversation.value(QStringLiteral("id")).toInteger();
+    JsonList pending = s._pendingBubbles(id);
+    m_empty->setVisible(s._messages.isEmpty() && pending.isEmpty());
+    m_list->setVisible(!s._messages.isEmpty() || !pending.isEmpty());
+    m_list->sync(id, s._messages, std::move(pending));
     for (QToolButton* button : std::as_const(m_attachmentButtons))
         button->setEnabled(!s._sendingAttachment);
     m_spinner->setVisible(s._sendingAttachment);
@@ -187,7 +189,17 @@ void ChatView::refresh() {
 
 QWidget* HomePageState::_chatPage() {
     auto* page = new ChatView(*this);
-    ChatFileDrops::install(page, *this);
+    QPointer<HomePageState> alive = _alive();
+    ChatFileDrops::install(page, {.sendFiles =
+                                      [alive](QStringList files) {
+                                          if (alive)
+                                              alive->_start(alive->_sendChatFiles(files));
+                                      },
+                                  .sendPicture =
+                                      [alive](QImage picture) {
+                                          if (alive)
+                                              alive->_start(alive->_pasteChatPicture(picture));
+                                      }});
     return page;
 }
 

@@ -31,8 +31,9 @@ ChoiceDialog::ChoiceDialog(const QString& title, const QString& subtitle,
     }
     for (const ChoiceOption& option : options) {
         auto* button = new QPushButton(this);
-        // Labels can come from the server; a button shows them as plain text.
-        button->setText(option.label);
+        // Labels can come from the server: "&" is doubled so a button shows it as written
+        // instead of taking it for a shortcut mark.
+        button->setText(QString(option.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setObjectName(QStringLiteral("choiceOption"));
         button->setAccessibleName(option.label);
         button->setProperty("flat", true);

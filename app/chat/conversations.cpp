@@ -2,10 +2,12 @@
 #include "base/http_json.h"
 #include "base/request_errors.h"
 #include "chat/chat_rules.h"
+#include "chat/chat_session.h"
 #include "chat/choice_dialog.h"
 #include "state/home_page_state.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
@@ -15,10 +17,11 @@ QCoro::Task<> HomePageState::_loadConversations() {
         co_return;
     auto alive = _alive();
     const int generation = _sessionGeneration;
-    const int sequence = ++_conversationsRequestSeq;
+    const int sequence = ++_session->part<ChatSession>().conversationsRequestSeq;
     const QJsonValue answer = co_await _request(QStringLiteral("/conversations"));
     // Only the newest load applies: an older answer finishing last would show stale counts.
-    if (!alive || _sessionGeneration != generation || _conversationsRequestSeq != sequence)
+    if (!alive || _sessionGeneration != generation ||
+        _session->part<ChatSession>().conversationsRequestSeq != sequence)
         co_return;
     const JsonList received = objectsOfList(answer);
     // An unchanged list (most poll passes) leaves the views alone.
@@ -33,8 +36,9 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
     _update([&] {
         _activeConversation = conversation;
         _messages = JsonList();
-        _messageIds.clear();
-        _messagesCursor = 0;
+        ChatSession& chat = _session->part<ChatSession>();
+        chat.messageIds.clear();
+        chat.messagesCursor = 0;
         _navIndex = 3;
     });
     const auto stillOpen = [this, generation, id] {
@@ -59,8 +63,18 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         }
         _update([&] {
             _messages = received;
-            _messageIds = seen;
-            _messagesCursor = highest;
+            ChatSession& chat = _session->part<ChatSession>();
+            chat.messageIds = seen;
+            chat.messagesCursor = highest;
+            // What the server already stored is no longer pending.
+            _pendingMessages.removeIf([&](const PendingMessage& pending) {
+                return pending.conversationId == id &&
+                       std::any_of(received.begin(), received.end(), [&](const QJsonObject& m) {
+                           return _isOwnMessage(m) &&
+                                  m.value(QStringLiteral("client_message_id")).toString() ==
+                                      pending.clientId;
+                       });
+            });
         });
         _requestConversationSync(conversation);
         co_await _loadConversations();
@@ -97,7 +111,12 @@ QCoro::Task<> HomePageState::_startConversation(QString username) {
         const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
         if (!alive)
             co_return;
+        // Without a conversation id there is nothing to open; a malformed answer must not
+        // open conversation 0.
         const QJsonObject conversation = answer.toObject();
+        if (!conversation.value(QStringLiteral("id")).isDouble() ||
+            conversation.value(QStringLiteral("id")).toInteger() <= 0)
+            throw FormatError(QStringLiteral("服务端返回的数据格式不正确。"));
         co_await _loadConversations();
         if (!alive || _sessionGeneration != generation)
             co_return;

@@ -89,9 +89,9 @@ void ConversationsView::refresh() {
                 },
                 [alive](const QJsonObject& chosen) {
                     if (alive)
-                        alive->_startQuietly(alive->_assignStaff(
-                            QStringLiteral("conversation"),
-                            int(chosen.value(QStringLiteral("id")).toInteger())));
+                        alive->_startQuietly(
+                            alive->_assignStaff(QStringLiteral("conversation"),
+                                                chosen.value(QStringLiteral("id")).toInteger()));
                 },
                 widget());
         }

@@ -25,14 +25,16 @@ public:
 
     MessageListView(HomePageState& state, MessageRow::Moderate moderate,
                     std::function<bool(const QJsonObject&)> isOwn, QWidget* parent = nullptr);
-    // Follows `messages` of conversation `conversationId`; another conversation starts over.
+    // Follows `messages` of conversation `conversationId`, then the `pending` bubbles (texts the
+    // server has not stored yet, keyed by their client id); another conversation starts over.
     // The list is read in place (a copy would make every append copy it again), so it must
     // outlive the view or the next sync.
-    void sync(qint64 conversationId, const JsonList& messages);
+    void sync(qint64 conversationId, const JsonList& messages, JsonList pending = {});
     QList<MessageRow*> rows() const { return m_rows; }
 
 private:
     void reconcile();
+    qsizetype total() const { return m_messages ? m_messages->size() + m_pending.size() : 0; }
     void growIfNearEnd();
 
     HomePageState& m_state;
@@ -42,6 +44,8 @@ private:
     QVBoxLayout* m_column;
     qint64 m_conversation = -1;
     const JsonList* m_messages = nullptr;
+    JsonList m_pending;
+    QHash<QString, MessageRow*> m_pendingRows;
     qsizetype m_known = 0; // the list's size at the last sync
     int m_limit = kBatch;
     QList<MessageRow*> m_rows;

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -81,15 +82,25 @@ QMenu* MessageRow::menu() {
     if (!m_menu) {
         m_menu = new QMenu(this);
         m_menu->setObjectName(QStringLiteral("messageMenu"));
-        QAction* hide = m_menu->addAction(QStringLiteral("仅从本设备隐藏"));
-        hide->setObjectName(QStringLiteral("hideMessageAction"));
-        connect(hide, &QAction::triggered, this, [this] { m_moderate(m_message, "hide"); });
-        m_report = m_menu->addAction(QStringLiteral("举报消息"));
-        m_report->setObjectName(QStringLiteral("reportMessageAction"));
-        connect(m_report, &QAction::triggered, this, [this] { m_moderate(m_message, "report"); });
+        const auto add = [this](const QString& text, const char* role, const char* action) {
+            QAction* entry = m_menu->addAction(text);
+            entry->setObjectName(QString::fromLatin1(role));
+            connect(entry, &QAction::triggered, this,
+                    [this, action] { m_moderate(m_message, QString::fromLatin1(action)); });
+            return entry;
+        };
+        m_hide = add(QStringLiteral("仅从本设备隐藏"), "hideMessageAction", "hide");
+        m_report = add(QStringLiteral("举报消息"), "reportMessageAction", "report");
+        m_retry = add(QStringLiteral("重试"), "retryMessageAction", "retry");
+        m_delete = add(QStringLiteral("删除"), "deletePendingMessageAction", "delete");
     }
-    // Only others' messages can be reported.
-    m_report->setVisible(!m_own);
+    // A text the server does not hold yet can only be sent again (once it failed) or deleted;
+    // only others' stored messages can be reported.
+    const QString pending = pendingState();
+    m_hide->setVisible(pending.isEmpty());
+    m_report->setVisible(pending.isEmpty() && !m_own);
+    m_retry->setVisible(pending == QLatin1String("failed"));
+    m_delete->setVisible(pending == QLatin1String("failed"));
     return m_menu;
 }
 
@@ -156,10 +167,31 @@ void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTim
 
     m_day = dayOfServerTime(message.value(QStringLiteral("created_at")).toString(), now);
     updateFooter(now);
+    m_menuButton->setVisible(pendingState() != QLatin1String("sending"));
+}
+
+QString MessageRow::pendingState() const {
+    return m_message.value(QStringLiteral("pending")).toString();
+}
+
+void MessageRow::mouseReleaseEvent(QMouseEvent* event) {
+    // "发送失败，点击重试": a click on the failed bubble sends it again.
+    if (event->button() == Qt::LeftButton && pendingState() == QLatin1String("failed"))
+        m_moderate(m_message, QStringLiteral("retry"));
+    QWidget::mouseReleaseEvent(event);
 }
 
 void MessageRow::updateFooter(const QDateTime& now) {
     m_shownOn = now.date();
+    const QString pending = pendingState();
+    if (pending == QLatin1String("sending")) {
+        m_footer->setText(QStringLiteral("发送中…"));
+        return;
+    }
+    if (pending == QLatin1String("failed")) {
+        m_footer->setText(QStringLiteral("发送失败，点击重试"));
+        return;
+    }
     QString footer = peopleTime(m_message.value(QStringLiteral("created_at")).toString(), now);
     if (m_own)
         footer +=

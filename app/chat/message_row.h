@@ -14,6 +14,7 @@ class QHBoxLayout;
 class QAction;
 class QLabel;
 class QMenu;
+class QMouseEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -44,6 +45,9 @@ public:
 
 private:
     void showMenu();
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // "sending" or "failed" for a bubble the server does not hold yet, else empty.
+    QString pendingState() const;
     void updateFooter(const QDateTime& now);
 
     HomePageState& m_state;
@@ -61,7 +65,10 @@ private:
     QLabel* m_sender;
     QToolButton* m_menuButton;
     QMenu* m_menu = nullptr;
+    QAction* m_hide = nullptr;
     QAction* m_report = nullptr;
+    QAction* m_retry = nullptr;
+    QAction* m_delete = nullptr;
     QWidget* m_content = nullptr;
     QLabel* m_footer;
 };

@@ -135,11 +135,11 @@ void HomeView::refresh() {
     m_grid->setSelectedCategory(s._serviceCategory);
     m_progress->setVisible(s._contentLoading);
     auto alive = m_state._alive();
-    m_state._syncListFailure(m_failure, m_column, m_progress, s._contentError,
-                             !s._content.isEmpty(), [alive] {
-                                 if (alive)
-                                     alive->_start(alive->_loadContent());
-                             });
+    syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
+                    [alive] {
+                        if (alive)
+                            alive->_start(alive->_loadContent());
+                    });
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
     refreshPolicies();
 }

@@ -146,7 +146,7 @@ void PoliciesView::refresh() {
     m_progress->setVisible(s._contentLoading);
 
     auto alive = m_state._alive();
-    m_state._syncListFailure(
+    syncListFailure(
         m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
         [alive] {
             if (alive)

@@ -36,7 +36,7 @@ QLineEdit* labelledField(QVBoxLayout* column, QWidget* parent, const QString& la
 PolicySubscriptionDialog::PolicySubscriptionDialog(TextController* keywords, TextController* region,
                                                    bool enabled, std::function<void()> onSave,
                                                    QWidget* parent)
-    : QDialog(parent), m_keywords(keywords), m_region(region) {
+    : BusyDialog(parent), m_keywords(keywords), m_region(region) {
     setObjectName(QStringLiteral("policySubscriptionDialog"));
     setWindowTitle(QStringLiteral("政策提醒"));
 
@@ -63,23 +63,23 @@ PolicySubscriptionDialog::PolicySubscriptionDialog(TextController* keywords, Tex
     scroll->setWidget(content);
     scroll->setMinimumWidth(404);
 
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    m_cancel->setObjectName(QStringLiteral("reminderCancelButton"));
-    m_cancel->setAccessibleName(m_cancel->text());
-    m_cancel->setProperty("flat", true);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_save = new QPushButton(QStringLiteral("保存"), this);
-    m_save->setObjectName(QStringLiteral("reminderSaveButton"));
-    m_save->setAccessibleName(m_save->text());
-    m_save->setProperty("filled", true);
-    connect(m_save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("reminderCancelButton"));
+    cancel->setAccessibleName(cancel->text());
+    cancel->setProperty("flat", true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* save = new QPushButton(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("reminderSaveButton"));
+    save->setAccessibleName(save->text());
+    save->setProperty("filled", true);
+    connect(save, &QPushButton::clicked, this, [onSave = std::move(onSave)] {
         if (onSave)
             onSave();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
@@ -94,11 +94,6 @@ QJsonObject PolicySubscriptionDialog::payload() const {
     return QJsonObject{{QStringLiteral("keywords"), m_keywords->text()},
                        {QStringLiteral("region"), m_region->text().trimmed()},
                        {QStringLiteral("enabled"), m_switch->isChecked()}};
-}
-
-void PolicySubscriptionDialog::setBusy(bool busy) {
-    m_save->setEnabled(!busy);
-    m_cancel->setEnabled(!busy);
 }
 
 } // namespace yvn

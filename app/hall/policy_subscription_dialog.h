@@ -1,14 +1,13 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/busy_dialog.h"
 
-#include <QDialog>
 #include <QJsonObject>
 #include <functional>
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 
 namespace yvn {
 
@@ -16,7 +15,7 @@ class TextController;
 
 // "政策提醒": switch, title keywords and region of the user's policy subscription. "保存"
 // hands the form to the owner, which closes the dialog on success.
-class YVN_APP_EXPORT PolicySubscriptionDialog : public QDialog {
+class YVN_APP_EXPORT PolicySubscriptionDialog : public BusyDialog {
     Q_OBJECT
 public:
     PolicySubscriptionDialog(TextController* keywords, TextController* region, bool enabled,
@@ -25,14 +24,11 @@ public:
     bool enabledChecked() const;
     // The body to send: keywords as typed, region trimmed.
     QJsonObject payload() const;
-    void setBusy(bool busy);
 
 private:
     TextController* m_keywords;
     TextController* m_region;
     QCheckBox* m_switch;
-    QPushButton* m_cancel;
-    QPushButton* m_save;
 };
 
 } // namespace yvn

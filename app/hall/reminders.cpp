@@ -4,6 +4,7 @@
 #include "hall/policy_reminders_dialog.h"
 #include "hall/policy_services.h"
 #include "hall/policy_subscription_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <qcoro/qcorosignal.h>
@@ -47,17 +48,10 @@ QCoro::Task<> saveSubscription(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = dialog->payload();
-    dialog->setBusy(true);
-    try {
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/me/policy-subscriptions"), options);
-        if (dialog)
-            dialog->accept();
-    } catch (...) {
-        if (state)
-            state->_showError(std::current_exception());
-        if (dialog)
-            dialog->setBusy(false);
-    }
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

@@ -130,11 +130,11 @@ void ServicesView::refresh() {
     m_progress->setVisible(s._servicesLoading);
 
     auto alive = m_state._alive();
-    m_state._syncListFailure(m_failure, m_column, m_progress, s._servicesError,
-                             !s._services.isEmpty(), [alive] {
-                                 if (alive)
-                                     alive->_start(alive->_loadServices());
-                             });
+    syncListFailure(m_failure, m_column, m_progress, s._servicesError, !s._services.isEmpty(),
+                    [alive] {
+                        if (alive)
+                            alive->_start(alive->_loadServices());
+                    });
 
     m_model->sync(s._services);
     m_empty->setVisible(!s._servicesLoading && !s._servicesError && m_model->groupCount() == 0);

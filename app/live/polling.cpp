@@ -30,7 +30,7 @@ QCoro::Task<> HomePageState::_poll() {
                 _activeConversation->value(QStringLiteral("id")).toInteger();
             const QString path = QStringLiteral("/conversations/%1/messages?after=%2")
                                      .arg(conversationId)
-                                     .arg(_messagesCursor);
+                                     .arg(_messagesPollAfter());
             try {
                 const QJsonValue answer = co_await _request(path);
                 if (!alive)
@@ -70,6 +70,9 @@ QCoro::Task<> HomePageState::_poll() {
     }
     if (!alive)
         co_return;
+    if (!failure && _sessionGeneration == generation)
+        // The backend answers again: what failed to go out goes now.
+        _retryPendingMessages();
     if (failure) {
         const int status = httpStatusOf(failure);
         if (status == 401) {

@@ -137,7 +137,7 @@ void HomePageState::_requestConversationSync(const QJsonObject& conversation) {
         return;
     const QJsonObject frame{{QStringLiteral("type"), QStringLiteral("sync")},
                             {QStringLiteral("conversation_id"), conversation.value("id")},
-                            {QStringLiteral("after_id"), _messagesCursor}};
+                            {QStringLiteral("after_id"), _messagesAfter()}};
     _realtimeSocket->sendTextMessage(
         QString::fromUtf8(QJsonDocument(frame).toJson(QJsonDocument::Compact)));
 }
@@ -152,7 +152,11 @@ void HomePageState::_handleRealtime(const QString& text) {
         _update([&] { _connectionStatus = QStringLiteral("实时消息已连接"); });
         if (_activeConversation)
             _requestConversationSync(*_activeConversation);
+        // The backend answers again: what failed to go out goes now.
+        _retryPendingMessages();
     }
+    if (action.receipt && open)
+        _applyReceipt(*open, action.receipt->first, action.receipt->second);
     if (action.pushed && !_isOwnMessage(*action.pushed))
         emit peerMessageArrived(*action.pushed);
     if (!action.forOpenConversation.isEmpty()) {

@@ -54,6 +54,12 @@ RealtimeFrameAction readRealtimeFrame(const QString& text, std::optional<qint64>
             action.advancesCursor = true;
             action.reloadConversations = true;
         }
+    } else if (type == QLatin1String("receipt")) {
+        const QJsonValue delivered = frame.value(QStringLiteral("delivered_up_to"));
+        const QJsonValue read = frame.value(QStringLiteral("read_up_to"));
+        if (isFor(frame.value(QStringLiteral("conversation_id")), openConversation) &&
+            delivered.isDouble() && read.isDouble())
+            action.receipt = std::pair{delivered.toInteger(), read.toInteger()};
     } else if (type == QLatin1String("unread")) {
         action.reloadConversations = true;
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace yvn {
 
@@ -21,6 +22,9 @@ struct RealtimeFrameAction {
     // complete answer after the cursor ("sync") rather than a single push.
     QList<QJsonObject> forOpenConversation;
     bool advancesCursor = false;
+    // "receipt" for the open conversation: the peer has received its messages up to the first
+    // id and read them up to the second.
+    std::optional<std::pair<qint64, qint64>> receipt;
     // The conversation list (last messages, unread counts) is fetched again.
     bool reloadConversations = false;
 };

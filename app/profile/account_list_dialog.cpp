@@ -53,7 +53,7 @@ QWidget* actionButton(const AccountListRow::Action& action, QWidget* parent) {
 
 AccountListDialog::AccountListDialog(const QString& objectName, const QString& title,
                                      int contentWidth, QWidget* parent)
-    : QDialog(parent) {
+    : BusyDialog(parent) {
     setObjectName(objectName);
     setWindowTitle(title);
     setModal(true);

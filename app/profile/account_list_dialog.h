@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/busy_dialog.h"
 #include "ui/line_icon.h"
 
-#include <QDialog>
 #include <QList>
 #include <functional>
 #include <optional>
@@ -29,7 +29,7 @@ struct AccountListRow {
 // The list dialogs of the account pages (devices, blocked users, personal-data requests,
 // reports): optional content above the rows, the rows of server records as plain text, a
 // line when there are none, optional content below, and "关闭".
-class YVN_APP_EXPORT AccountListDialog : public QDialog {
+class YVN_APP_EXPORT AccountListDialog : public BusyDialog {
     Q_OBJECT
 public:
     AccountListDialog(const QString& objectName, const QString& title, int contentWidth,

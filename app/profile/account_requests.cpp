@@ -5,6 +5,7 @@
 #include "profile/account_rules.h"
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 #include "ui/people_time.h"
 #include "ui/status_words.h"
@@ -56,31 +57,19 @@ QCoro::Task<> fileWithNote(QPointer<HomePageState> state, QString title, QString
 }
 
 QCoro::Task<> sendDeactivation(QPointer<HomePageState> state, QPointer<PasswordFormDialog> dialog) {
-    if (!state || !dialog || dialog->busy())
+    if (!state || !dialog)
         co_return;
-    dialog->setBusy(true);
-    std::exception_ptr failure;
-    try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        // An empty field is sent as it is: the server answers it like any wrong password.
-        options.body = QJsonObject{{QStringLiteral("password"), dialog->text(0)}};
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    // An empty field is sent as it is: the server answers it like any wrong password.
+    options.body = QJsonObject{{QStringLiteral("password"), dialog->text(0)}};
+    // A refusal keeps the account as it was and the user logged in.
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/me/deactivate"), options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (dialog)
-        dialog->setBusy(false);
-    if (!state)
-        co_return;
-    if (failure) {
-        // The account stays as it was and the user stays logged in.
-        state->_showError(failure);
-        co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->done(1);
-    co_await state->_logout();
+    };
+    const bool deactivated = co_await submitDialog(state, dialog, std::move(send));
+    if (deactivated && state)
+        co_await state->_logout();
 }
 
 } // namespace
@@ -88,7 +77,8 @@ QCoro::Task<> sendDeactivation(QPointer<HomePageState> state, QPointer<PasswordF
 QCoro::Task<> HomePageState::_privacyRequests() {
     auto alive = _alive();
     const QString path = QStringLiteral("/me/privacy-requests");
-    const std::optional<QJsonValue> answer = co_await loadAccountList(*this, path);
+    const std::optional<QList<QJsonObject>> answer =
+        co_await loadAccountList(*this, path, QStringLiteral("items"));
     if (!alive || !answer)
         co_return;
     auto* dialog = new AccountListDialog(QStringLiteral("privacyRequestsDialog"),
@@ -96,8 +86,7 @@ QCoro::Task<> HomePageState::_privacyRequests() {
     QPointer<QDialog> guard(dialog);
     dialog->addAbove(operatorNotice(dialog));
     QList<AccountListRow> rows;
-    for (const QJsonValue& value : answer->toObject().value(QStringLiteral("items")).toArray()) {
-        const QJsonObject item = value.toObject();
+    for (const QJsonObject& item : *answer) {
         rows.append(AccountListRow{
             QStringLiteral("#") + recordText(item.value(QStringLiteral("id"))) +
                 QStringLiteral(" · ") +
@@ -136,15 +125,14 @@ QCoro::Task<> HomePageState::_privacyRequests() {
 QCoro::Task<> HomePageState::_myReports() {
     auto alive = _alive();
     const QString path = QStringLiteral("/reports");
-    const std::optional<QJsonValue> answer = co_await loadAccountList(*this, path);
+    const std::optional<QList<QJsonObject>> answer = co_await loadAccountList(*this, path);
     if (!alive || !answer)
         co_return;
     auto* dialog = new AccountListDialog(QStringLiteral("reportsDialog"),
                                          QStringLiteral("投诉与申诉"), 520, _dialogHost());
     QPointer<QDialog> guard(dialog);
     QList<AccountListRow> rows;
-    for (const QJsonValue& value : answer->toArray()) {
-        const QJsonObject report = value.toObject();
+    for (const QJsonObject& report : *answer) {
         const QJsonValue reviewNote = report.value(QStringLiteral("review_note"));
         AccountListRow row;
         row.title =

@@ -4,6 +4,7 @@
 #include "profile/account_rules.h"
 #include "profile/account_tasks.h"
 #include "profile/password_form_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 #include "ui/people_time.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
                                  QPointer<PasswordFormDialog> dialog) {
-    if (!state || !dialog || dialog->busy())
+    if (!state || !dialog || dialog->isBusy())
         co_return;
     const QString current = dialog->text(0);
     const QString fresh = dialog->text(1);
@@ -26,50 +27,31 @@ QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
             std::make_exception_ptr(PlainError(QStringLiteral("新密码至少 12 位且两次输入一致"))));
         co_return;
     }
-    dialog->setBusy(true);
-    std::exception_ptr failure;
-    try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{{QStringLiteral("current_password"), current},
-                                   {QStringLiteral("new_password"), fresh}};
+    RequestOptions options;
+    options.method = QStringLiteral("POST");
+    options.body = QJsonObject{{QStringLiteral("current_password"), current},
+                               {QStringLiteral("new_password"), fresh}};
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (dialog)
-        dialog->setBusy(false);
-    if (!state)
-        co_return;
-    if (failure) {
-        state->_showError(failure);
-        co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->done(1);
-    state->_showNotice(QStringLiteral("密码已更新"));
+    };
+    const bool changed = co_await submitDialog(state, dialog, std::move(send));
+    if (changed && state)
+        state->_showNotice(QStringLiteral("密码已更新"));
 }
 
-// Sends the DELETE of one list entry; on success the dialog closes and `reopen` runs, so
-// the list comes back fresh.
-QCoro::Task<> removeEntry(QPointer<HomePageState> state, QPointer<QDialog> dialog, QString path,
-                          std::function<QCoro::Task<>(HomePageState&)> reopen) {
-    if (!state)
-        co_return;
-    try {
-        RequestOptions options;
-        options.method = QStringLiteral("DELETE");
+// Sends the DELETE of one list entry with the dialog busy, so a second press sends nothing;
+// on success the dialog closes and `reopen` runs, so the list comes back fresh.
+QCoro::Task<> removeEntry(QPointer<HomePageState> state, QPointer<AccountListDialog> dialog,
+                          QString path, std::function<QCoro::Task<>(HomePageState&)> reopen) {
+    RequestOptions options;
+    options.method = QStringLiteral("DELETE");
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
-    } catch (...) {
-        if (state)
-            state->_showError(std::current_exception());
-        co_return;
-    }
-    if (!state)
-        co_return;
-    if (dialog && dialog->isVisible())
-        dialog->done(0);
-    state->_start(reopen(*state));
+    };
+    SubmitEnding ending{0, {}};
+    const bool removed = co_await submitDialog(state, dialog, std::move(send), std::move(ending));
+    if (removed && state)
+        state->_start(reopen(*state));
 }
 
 } // namespace
@@ -89,15 +71,14 @@ QCoro::Task<> HomePageState::_changePassword() {
 QCoro::Task<> HomePageState::_manageSessions() {
     auto alive = _alive();
     const QString path = QStringLiteral("/sessions");
-    const std::optional<QJsonValue> answer = co_await loadAccountList(*this, path);
+    const std::optional<QList<QJsonObject>> answer = co_await loadAccountList(*this, path);
     if (!alive || !answer)
         co_return;
     auto* dialog = new AccountListDialog(QStringLiteral("sessionsDialog"),
                                          QStringLiteral("设备会话"), 420, _dialogHost());
-    QPointer<QDialog> guard(dialog);
+    QPointer<AccountListDialog> guard(dialog);
     QList<AccountListRow> rows;
-    for (const QJsonValue& value : answer->toArray()) {
-        const QJsonObject session = value.toObject();
+    for (const QJsonObject& session : *answer) {
         const bool current = session.value(QStringLiteral("current")).toBool();
         AccountListRow row;
         row.title = recordText(session.value(QStringLiteral("device_name")));
@@ -126,15 +107,14 @@ QCoro::Task<> HomePageState::_manageSessions() {
 QCoro::Task<> HomePageState::_manageBlocks() {
     auto alive = _alive();
     const QString path = QStringLiteral("/blocks");
-    const std::optional<QJsonValue> answer = co_await loadAccountList(*this, path);
+    const std::optional<QList<QJsonObject>> answer = co_await loadAccountList(*this, path);
     if (!alive || !answer)
         co_return;
     auto* dialog = new AccountListDialog(QStringLiteral("blocksDialog"), QStringLiteral("屏蔽名单"),
                                          420, _dialogHost());
-    QPointer<QDialog> guard(dialog);
+    QPointer<AccountListDialog> guard(dialog);
     QList<AccountListRow> rows;
-    for (const QJsonValue& value : answer->toArray()) {
-        const QJsonObject block = value.toObject();
+    for (const QJsonObject& block : *answer) {
         const QString release = QStringLiteral("/blocks/") +
                                 recordPathSegment(block.value(QStringLiteral("blocked_user_id")));
         rows.append(AccountListRow{

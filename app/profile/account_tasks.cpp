@@ -1,5 +1,6 @@
 #include "profile/account_tasks.h"
 
+#include "base/http_json.h"
 #include "profile/account_rules.h"
 #include "state/home_page_state.h"
 
@@ -14,14 +15,15 @@ QString recordPathSegment(const QJsonValue& id) {
     return QString::fromLatin1(QUrl::toPercentEncoding(recordText(id)));
 }
 
-QCoro::Task<std::optional<QJsonValue>> loadAccountList(HomePageState& state, QString path) {
+QCoro::Task<std::optional<QList<QJsonObject>>> loadAccountList(HomePageState& state, QString path,
+                                                               QString itemsKey) {
     auto alive = state._alive();
     try {
         const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
         const QJsonValue answer = co_await state._request(path, options);
         if (!alive)
             co_return std::nullopt;
-        co_return answer;
+        co_return objectsOfList(itemsKey.isEmpty() ? answer : answer[itemsKey]);
     } catch (...) {
         if (alive)
             state._showError(std::current_exception());

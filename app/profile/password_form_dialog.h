@@ -1,19 +1,18 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/busy_dialog.h"
 
-#include <QDialog>
 #include <QList>
 
 class QLineEdit;
-class QPushButton;
 
 namespace yvn {
 
 // A small form of hidden fields with "取消" and one confirming button (the password change
 // and the deactivation). The confirming button only asks (`confirmRequested`); the owner
 // checks, sends and closes the dialog with 1 once done. "取消" closes it with 0.
-class YVN_APP_EXPORT PasswordFormDialog : public QDialog {
+class YVN_APP_EXPORT PasswordFormDialog : public BusyDialog {
     Q_OBJECT
 public:
     struct Field {
@@ -25,19 +24,12 @@ public:
                        QWidget* parent = nullptr);
     // The text of field `index`, as typed.
     QString text(int index) const;
-    // Disables the buttons while a request runs.
-    void setBusy(bool busy);
-    bool busy() const { return m_busy; }
-    void reject() override;
 
 signals:
     void confirmRequested();
 
 private:
     QList<QLineEdit*> m_fields;
-    QPushButton* m_cancel;
-    QPushButton* m_confirm;
-    bool m_busy = false;
 };
 
 } // namespace yvn

@@ -1,7 +1,9 @@
 // The owner's staff accounts: the list dialog, add and reset, enable and disable.
+#include "base/http_json.h"
 #include "provider/provider_rules.h"
 #include "provider/staff_edit_dialog.h"
 #include "provider/staff_list_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <QJsonArray>
@@ -15,10 +17,7 @@ const QString kStaffPath = QStringLiteral("/provider/staff");
 
 QCoro::Task<JsonList> fetchStaff(QPointer<HomePageState> state) {
     const QJsonValue answer = co_await state->_request(kStaffPath);
-    JsonList staff;
-    for (const QJsonValue& entry : answer.toObject().value(QStringLiteral("items")).toArray())
-        staff.append(entry.toObject());
-    co_return staff;
+    co_return objectsOfList(answer[QStringLiteral("items")]);
 }
 
 // After a change the list shows the server's answer; when that fails it stays as it was.
@@ -73,8 +72,6 @@ struct StaffForm {
 
 QCoro::Task<> saveStaff(QPointer<HomePageState> state, QPointer<StaffEditDialog> dialog,
                         StaffForm form) {
-    if (!state || !dialog || dialog->isBusy())
-        co_return;
     const QString path =
         form.id ? kStaffPath + QStringLiteral("/%1/reset-password").arg(*form.id) : kStaffPath;
     // The password goes exactly as typed; the server judges it and the names.
@@ -84,18 +81,10 @@ QCoro::Task<> saveStaff(QPointer<HomePageState> state, QPointer<StaffEditDialog>
         {QStringLiteral("username"), form.id ? QString() : form.username->text().trimmed()},
         {QStringLiteral("display_name"), form.id ? QString() : form.displayName->text().trimmed()},
         {QStringLiteral("temporary_password"), form.password->text()}};
-    dialog->setBusy(true);
-    try {
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
-    } catch (...) {
-        if (state)
-            state->_showError(std::current_exception());
-        if (dialog)
-            dialog->setBusy(false);
-        co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->accept();
+    };
+    co_await submitDialog(state, dialog, std::move(send));
 }
 
 } // namespace

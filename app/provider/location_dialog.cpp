@@ -11,7 +11,7 @@ namespace yvn {
 
 LocationDialog::LocationDialog(TextController* city, TextController* regions,
                                std::function<void()> onSave, QWidget* parent)
-    : QDialog(parent) {
+    : BusyDialog(parent) {
     setObjectName(QStringLiteral("locationDialog"));
     setWindowTitle(QStringLiteral("城市与服务范围"));
     setFixedWidth(420);
@@ -24,22 +24,17 @@ LocationDialog::LocationDialog(TextController* city, TextController* regions,
     column->addWidget(mutedNote(QStringLiteral("请按实际办理范围填写，未填写时仅在全国目录展示。"),
                                 this, "locationNote"));
     auto* cancel = dialogButton(QStringLiteral("取消"), this, "locationCancelButton");
-    m_save = dialogButton(QStringLiteral("保存"), this, "locationSaveButton", true);
+    auto* save = dialogButton(QStringLiteral("保存"), this, "locationSaveButton", true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
-        if (!m_busy && onSave)
+    connect(save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
+        if (!isBusy() && onSave)
             onSave();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
+    buttons->addWidget(save);
     column->addLayout(buttons);
-}
-
-void LocationDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
 }
 
 } // namespace yvn

@@ -1,6 +1,7 @@
 // The institution's city and service regions.
 #include "provider/location_dialog.h"
 #include "provider/provider_rules.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <QJsonArray>
@@ -12,28 +13,17 @@ namespace {
 
 QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialog> dialog,
                            TextController* city, TextController* regions) {
-    if (!state || !dialog || dialog->isBusy())
-        co_return;
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
                                {QStringLiteral("service_regions"),
                                 QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
-    const QString path = QStringLiteral("/provider/location");
-    dialog->setBusy(true);
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
+        co_await state->_request(QStringLiteral("/provider/location"), options);
+    };
+    const bool saved = co_await submitDialog(state, dialog, std::move(send));
     try {
-        co_await state->_request(path, options);
-    } catch (...) {
-        if (state)
-            state->_showError(std::current_exception());
-        if (dialog)
-            dialog->setBusy(false);
-        co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->accept();
-    try {
-        if (!state)
+        if (!saved || !state)
             co_return;
         co_await state->_loadProviderServices();
         if (!state)

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "provider/provider_rules.h"
 #include "provider/qualification_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <QJsonArray>
@@ -24,6 +25,14 @@ struct QualificationForm {
 // Sends one document through `upload` (path, local file, kind) and lists it in the dialog.
 using DocumentUpload = std::function<QCoro::Task<QJsonObject>(QString, QString, QString)>;
 
+// The dialog shows its failures on its own error line.
+std::function<void(std::exception_ptr)> showInDialog(QPointer<QualificationDialog> dialog) {
+    return [dialog](std::exception_ptr failure) {
+        if (dialog && dialog->isVisible())
+            dialog->setError(dialogErrorText(errorText(failure)));
+    };
+}
+
 QCoro::Task<> uploadDocument(QPointer<HomePageState> state, QPointer<QualificationDialog> dialog,
                              DocumentUpload upload) {
     if (!state || !dialog || dialog->isBusy())
@@ -41,30 +50,25 @@ QCoro::Task<> uploadDocument(QPointer<HomePageState> state, QPointer<Qualificati
     }
     if (!chosen || !state || !dialog || !dialog->isVisible())
         co_return;
-    dialog->setBusy(true);
     const QString path = kDocumentsPath;
     const QString kind = QStringLiteral("file");
-    try {
-        const QJsonObject document = co_await upload(path, *chosen, kind);
+    const QString file = *chosen;
+    std::function<QCoro::Task<>()> send = [dialog, upload, path, file, kind]() -> QCoro::Task<> {
+        const QJsonObject document = co_await upload(path, file, kind);
         if (dialog && dialog->isVisible()) {
             dialog->addDocument(document);
             dialog->setError(QString());
         }
-    } catch (...) {
-        if (dialog && dialog->isVisible())
-            dialog->setError(dialogErrorText(errorText(std::current_exception())));
-    }
-    if (dialog && dialog->isVisible())
-        dialog->setBusy(false);
+    };
+    SubmitEnding ending{std::nullopt, showInDialog(dialog)};
+    co_await submitDialog(state, dialog, std::move(send), std::move(ending));
 }
 
 QCoro::Task<> submitQualification(QPointer<HomePageState> state,
                                   QPointer<QualificationDialog> dialog, QualificationForm form) {
     if (!state || !dialog || dialog->isBusy())
         co_return;
-    dialog->setBusy(true);
     if (!dialog->agreed()) {
-        dialog->setBusy(false);
         dialog->setError(QStringLiteral("请阅读并勾选同意账号认证服务条款"));
         co_return;
     }
@@ -75,18 +79,13 @@ QCoro::Task<> submitQualification(QPointer<HomePageState> state,
     RequestOptions options;
     options.method = QStringLiteral("POST");
     options.body = body;
-    const QString path = QStringLiteral("/provider/qualification");
-    try {
-        co_await state->_request(path, options);
-    } catch (...) {
-        if (dialog && dialog->isVisible()) {
-            dialog->setError(dialogErrorText(errorText(std::current_exception())));
-            dialog->setBusy(false);
-        }
+    std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
+        co_await state->_request(QStringLiteral("/provider/qualification"), options);
+    };
+    SubmitEnding ending{1, showInDialog(dialog)};
+    const bool submitted = co_await submitDialog(state, dialog, std::move(send), std::move(ending));
+    if (!submitted)
         co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->accept();
     try {
         // The status card shows the new review state.
         if (state)

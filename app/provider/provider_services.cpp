@@ -1,8 +1,11 @@
 // The institution's own services and profile: loading, listing toggle, add and edit.
+#include "base/http_json.h"
 #include "base/request_errors.h"
 #include "chat/chat_rules.h"
 #include "provider/provider_rules.h"
+#include "provider/provider_session.h"
 #include "provider/service_edit_dialog.h"
+#include "state/dialog_submit.h"
 #include "state/home_page_state.h"
 
 #include <QJsonArray>
@@ -39,9 +42,6 @@ struct ServiceForm {
 
 QCoro::Task<> saveService(QPointer<HomePageState> state, QPointer<ServiceEditDialog> dialog,
                           ServiceForm form) {
-    if (!state || !dialog || dialog->isBusy())
-        co_return;
-    dialog->setBusy(true);
     const QString path = form.id ? QStringLiteral("/provider/services/%1").arg(*form.id)
                                  : QStringLiteral("/provider/services");
     const RequestOptions options =
@@ -49,17 +49,12 @@ QCoro::Task<> saveService(QPointer<HomePageState> state, QPointer<ServiceEditDia
                          {QStringLiteral("description"), form.description->text().trimmed()},
                          {QStringLiteral("category"), form.category->text().trimmed()},
                          {QStringLiteral("active"), form.active}});
-    try {
+    std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
-    } catch (...) {
-        if (state)
-            state->_showError(std::current_exception());
-        if (dialog)
-            dialog->setBusy(false);
+    };
+    const bool saved = co_await submitDialog(state, dialog, std::move(send));
+    if (!saved)
         co_return;
-    }
-    if (dialog && dialog->isVisible())
-        dialog->accept();
     try {
         co_await reloadAfterChange(state);
     } catch (...) {
@@ -94,16 +89,20 @@ QCoro::Task<> HomePageState::_loadProviderServices() {
         if (!failure)
             failure = std::current_exception();
     }
-    if (failure)
+    if (failure) {
+        // The services module shows it as its failure card; the caller reports it as well.
+        if (alive && _sessionGeneration == generation && !isSuperseded(failure))
+            _update([&] { _session->part<ProviderSession>().servicesError = errorText(failure); });
         std::rethrow_exception(failure);
+    }
     if (!alive || _sessionGeneration != generation)
         co_return;
-    JsonList received;
-    for (const QJsonValue& entry : services.toArray())
-        received.append(entry.toObject());
+    // An answer that is not a list fails the load rather than emptying the list.
+    const JsonList received = objectsOfList(services);
     _update([&] {
         _providerServices = received;
         _providerProfile = profile.toObject();
+        _session->part<ProviderSession>().servicesError.reset();
     });
 }
 

@@ -1,9 +1,11 @@
 #include "provider/provider_services_view.h"
 
 #include "provider/provider_rules.h"
+#include "provider/provider_session.h"
 #include "provider/workbench_card.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
+#include "ui/list_failure_card.h"
 #include "ui/pull_refresh.h"
 #include "ui/section_header.h"
 #include "ui/small_widgets.h"
@@ -28,13 +30,14 @@ QJsonObject serviceOf(const QWidget* row) {
 } // namespace
 
 ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent)
-    : QScrollArea(parent), m_state(state), m_list(new QVBoxLayout) {
+    : QScrollArea(parent), m_state(state), m_column(nullptr), m_list(new QVBoxLayout) {
     setObjectName(QStringLiteral("providerServicesModule"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
+    m_column = column;
 
     auto alive = state._alive();
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
@@ -125,7 +128,15 @@ void ProviderServicesView::refresh() {
         gone->deleteLater();
     }
     m_rows = kept;
-    m_empty->setVisible(m_state._providerServices.isEmpty());
+    const std::optional<QString>& error = m_state._session->part<ProviderSession>().servicesError;
+    auto alive = m_state._alive();
+    syncListFailure(m_failure, m_column, m_empty, error, !m_state._providerServices.isEmpty(),
+                    [alive] {
+                        if (alive)
+                            alive->_start(alive->_loadProviderServices());
+                    });
+    // Nothing loaded is not the same as no services.
+    m_empty->setVisible(m_state._providerServices.isEmpty() && !error);
 }
 
 } // namespace yvn

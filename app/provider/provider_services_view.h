@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace yvn {
 
 class HomePageState;
+class ListFailureCard;
 class WorkbenchCard;
 
 // The module "服务管理": the owner's services, one card each, with edit and listing
@@ -27,8 +28,10 @@ private:
     WorkbenchCard* makeRow(qint64 id);
 
     HomePageState& m_state;
+    QVBoxLayout* m_column;
     QVBoxLayout* m_list;
     QLabel* m_empty;
+    ListFailureCard* m_failure = nullptr;
     QHash<qint64, WorkbenchCard*> m_rows;
 };
 

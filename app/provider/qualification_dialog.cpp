@@ -18,7 +18,7 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
                                          TextController* summary,
                                          const QList<QJsonObject>& documents, Actions actions,
                                          QWidget* parent)
-    : QDialog(parent) {
+    : BusyDialog(parent) {
     setObjectName(QStringLiteral("qualificationDialog"));
     setWindowTitle(QStringLiteral("机构入驻资料"));
     auto* content = new QWidget;
@@ -64,7 +64,7 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
     m_upload->setAutoDefault(false);
     m_upload->setVisible(bool(actions.upload));
     connect(m_upload, &QPushButton::clicked, this, [this, upload = actions.upload] {
-        if (!m_busy && upload)
+        if (!isBusy() && upload)
             upload();
     });
     column->addWidget(m_upload, 0, Qt::AlignLeft);
@@ -84,17 +84,18 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
     scroll->setMinimumWidth(544);
     scroll->setMinimumHeight(420);
 
-    m_cancel = dialogButton(QStringLiteral("取消"), this, "qualificationCancelButton");
-    m_submit = dialogButton(QStringLiteral("提交审核"), this, "qualificationSubmitButton", true);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_submit, &QPushButton::clicked, this, [this, submit = actions.submit] {
-        if (!m_busy && submit)
+    auto* cancel = dialogButton(QStringLiteral("取消"), this, "qualificationCancelButton");
+    auto* submitButton =
+        dialogButton(QStringLiteral("提交审核"), this, "qualificationSubmitButton", true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submitButton, &QPushButton::clicked, this, [this, submit = actions.submit] {
+        if (!isBusy() && submit)
             submit();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_submit);
+    buttons->addWidget(cancel);
+    buttons->addWidget(submitButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
@@ -104,13 +105,8 @@ bool QualificationDialog::agreed() const {
     return m_agree->isChecked();
 }
 
-void QualificationDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_agree->setEnabled(!busy);
-    m_upload->setEnabled(!busy);
+void QualificationDialog::showBusy(bool busy) {
     m_upload->setText(busy ? QStringLiteral("正在上传…") : QStringLiteral("上传入驻资料"));
-    m_cancel->setEnabled(!busy);
-    m_submit->setEnabled(!busy);
 }
 
 void QualificationDialog::setError(const QString& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/busy_dialog.h"
 
-#include <QDialog>
 #include <QJsonObject>
 #include <QList>
 #include <functional>
@@ -17,9 +17,9 @@ namespace yvn {
 class TextController;
 
 // "机构入驻资料": organisation name, validity date, description, the certification terms,
-// the uploaded documents and "提交审核". The dialog keeps its own agreed flag, busy flag,
-// error line and document list; the owner runs the requests.
-class YVN_APP_EXPORT QualificationDialog : public QDialog {
+// the uploaded documents and "提交审核". The dialog keeps its own agreed flag, error line
+// and document list; the owner runs the requests.
+class YVN_APP_EXPORT QualificationDialog : public BusyDialog {
     Q_OBJECT
 public:
     struct Actions {
@@ -34,20 +34,18 @@ public:
                         Actions actions, QWidget* parent = nullptr);
 
     bool agreed() const;
-    bool isBusy() const { return m_busy; }
-    void setBusy(bool busy);
     void setError(const QString& text);
     void addDocument(const QJsonObject& document);
     int documentCount() const { return m_documentCount; }
+
+protected:
+    void showBusy(bool busy) override;
 
 private:
     QCheckBox* m_agree;
     QVBoxLayout* m_documents;
     QPushButton* m_upload;
     QLabel* m_error;
-    QPushButton* m_cancel;
-    QPushButton* m_submit;
-    bool m_busy = false;
     int m_documentCount = 0;
 };
 

@@ -12,7 +12,7 @@ namespace yvn {
 ServiceEditDialog::ServiceEditDialog(bool adding, TextController* title,
                                      TextController* description, TextController* category,
                                      std::function<void()> onSave, QWidget* parent)
-    : QDialog(parent) {
+    : BusyDialog(parent) {
     setObjectName(QStringLiteral("serviceEditDialog"));
     setWindowTitle(adding ? QStringLiteral("新增服务") : QStringLiteral("编辑服务"));
     setMinimumWidth(440);
@@ -25,23 +25,18 @@ ServiceEditDialog::ServiceEditDialog(bool adding, TextController* title,
     column->addWidget(mutedNote(QStringLiteral("价格由沟通确认，服务展示不填写固定成交金额。"),
                                 this, "servicePriceNote"));
 
-    m_cancel = dialogButton(QStringLiteral("取消"), this, "serviceCancelButton");
-    m_save = dialogButton(QStringLiteral("保存"), this, "serviceSaveButton", true);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
-        if (!m_busy && onSave)
+    auto* cancel = dialogButton(QStringLiteral("取消"), this, "serviceCancelButton");
+    auto* save = dialogButton(QStringLiteral("保存"), this, "serviceSaveButton", true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
+        if (!isBusy() && onSave)
             onSave();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save);
     column->addLayout(buttons);
-}
-
-void ServiceEditDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
 }
 
 } // namespace yvn

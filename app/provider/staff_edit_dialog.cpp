@@ -13,7 +13,7 @@ namespace yvn {
 StaffEditDialog::StaffEditDialog(bool adding, TextController* username, TextController* displayName,
                                  TextController* password, std::function<void()> onSave,
                                  QWidget* parent)
-    : QDialog(parent) {
+    : BusyDialog(parent) {
     setObjectName(QStringLiteral("staffEditDialog"));
     setWindowTitle(adding ? QStringLiteral("新增客服") : QStringLiteral("重置客服密码"));
     setMinimumWidth(400);
@@ -30,22 +30,17 @@ StaffEditDialog::StaffEditDialog(bool adding, TextController* username, TextCont
                                 Qt::ImhNoAutoUppercase);
     column->addWidget(mutedNote(QStringLiteral("首次登录必须修改密码。"), this, "staffNote"));
     auto* cancel = dialogButton(QStringLiteral("取消"), this, "staffCancelButton");
-    m_save = dialogButton(QStringLiteral("保存"), this, "staffSaveButton", true);
+    auto* save = dialogButton(QStringLiteral("保存"), this, "staffSaveButton", true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
-        if (!m_busy && onSave)
+    connect(save, &QPushButton::clicked, this, [this, onSave = std::move(onSave)] {
+        if (!isBusy() && onSave)
             onSave();
     });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
+    buttons->addWidget(save);
     column->addLayout(buttons);
-}
-
-void StaffEditDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
 }
 
 } // namespace yvn

@@ -1,6 +1,7 @@
 // The upload of one local file as a base64 JSON body, shared by the chat attachments and the
 // qualification documents.
 #include "base/request_errors.h"
+#include "state/encoded_post.h"
 #include "state/home_page_state.h"
 
 #include <QFile>
@@ -76,7 +77,7 @@ QCoro::Task<QJsonObject> HomePageState::_uploadFile(QString path, QString file, 
         throw SupersededRequest();
 
     QCoro::Task<QJsonValue> call =
-        _postEncoded(path, std::move(body), _requestLimits.total * kUploadLimitFactor);
+        postEncoded(*this, path, std::move(body), _requestLimits.total * kUploadLimitFactor);
     const QJsonValue answer = co_await std::move(call);
     if (!answer.isObject())
         throw FormatError(QStringLiteral("服务端返回的内容格式不正确"));

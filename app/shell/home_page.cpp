@@ -46,6 +46,7 @@ HomePage::HomePage(QWidget* parent)
     m_notice = new NoticeBar(this);
     connect(m_state, &HomePageState::noticeRequested, this, &HomePage::showNotice);
     connect(m_state, &HomePageState::changed, this, &HomePage::refresh);
+    connect(m_state, &HomePageState::sessionEnded, this, &HomePage::endSession);
     new ChatNotifier(*m_state, this);
     refresh();
 }
@@ -97,8 +98,41 @@ bool HomePage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void HomePage::endSession() {
+    // The frame goes with the next refresh (its session is gone now), together with the
+    // login page's own refresh: switching pages here would show that page still as it was.
+    // A notice of the old session says nothing to the next one.
+    for (NoticeBar* bar : {m_notice, m_lastNotice.data()})
+        if (bar)
+            bar->hide();
+    // Dialogs and pages opened over the window for the session (the quotes, a chat's
+    // attachment, the account's settings) close as if cancelled; whoever opened them deletes
+    // them, as after any other cancel.
+    // Innermost first, and guarded: closing one may delete the dialogs it holds.
+    QList<QPointer<QDialog>> open;
+    for (QDialog* dialog : window()->findChildren<QDialog*>())
+        open.prepend(dialog);
+    for (const QPointer<QDialog>& dialog : open) {
+        if (dialog && dialog->isVisible() && !dialog->property("outlivesSession").toBool())
+            dialog->reject();
+    }
+}
+
+void HomePage::dropFrame() {
+    if (!m_frame)
+        return;
+    // Later, not now: the logout may have been started by a button of this frame.
+    m_stack->removeWidget(m_frame);
+    m_frame->hide();
+    m_frame->deleteLater();
+    m_frame = nullptr;
+}
+
 void HomePage::refresh() {
     const HomePageState& s = *m_state;
+    // A frame built for a session that has ended (or a guest's, once a login begins).
+    if (m_frame && m_frameSession != s._session.get())
+        dropFrame();
     QWidget* wanted = m_loading;
     // A login keeps its page until the session's lists have loaded: the frame that replaces
     // it then opens on the home page, and a destination chosen before that would be lost.
@@ -111,6 +145,7 @@ void HomePage::refresh() {
     } else if (!s._booting) {
         if (!m_frame) {
             m_frame = new PageFrame(*m_state);
+            m_frameSession = s._session.get();
             m_stack->addWidget(m_frame);
         }
         wanted = m_frame;

@@ -11,10 +11,11 @@ namespace yvn {
 
 class HomePageState;
 class NoticeBar;
+class Session;
 
 // The only page of the application: the loading screen, the login page or the page
-// frame, chosen from the state whenever it changes. Each is built once and then
-// refreshes itself in place.
+// frame, chosen from the state whenever it changes. Each refreshes itself in place; the
+// frame with its pages belongs to one session and is built anew for the next.
 class YVN_APP_EXPORT HomePage : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ protected:
 
 private:
     void refresh();
+    // The session is over: its frame and the dialogs opened over the window go.
+    void endSession();
+    void dropFrame();
     // Shows a notice on the window the user is looking at: the topmost page or dialog over
     // this one, else this page's own bar.
     void showNotice(const QString& text, int milliseconds);
@@ -38,6 +42,8 @@ private:
     QWidget* m_loading;
     QWidget* m_login = nullptr;
     QWidget* m_frame = nullptr;
+    // The session the frame was built for; null once that session is gone.
+    QPointer<Session> m_frameSession;
     NoticeBar* m_notice;
     QPointer<NoticeBar> m_lastNotice;
     int m_lastNoticeMs = 4000;

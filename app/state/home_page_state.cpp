@@ -23,6 +23,7 @@ HomePageState::HomePageState(QObject* parent) : QObject(parent) {
     _message = new TextController({}, this);
     _search = new TextController({}, this);
     _quotesRevision = new ObservableInt(0, this);
+    _session = std::make_unique<Session>(_sessionGeneration);
 
     _pollTimer = new QTimer(this);
     _pollTimer->setInterval(std::chrono::seconds(5));

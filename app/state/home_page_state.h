@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "base/http_json.h"
 #include "platform/location_access.h"
+#include "state/session.h"
 #include "state/transactions_side.h"
 #include "ui/observable_int.h"
 #include "ui/text_controller.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QBoxLayout;
 class QImage;
 class QWebSocket;
 class QWidget;
@@ -55,6 +55,16 @@ struct RealtimeLimits {
     std::chrono::milliseconds connect{10000};
     // One second of the reconnect delays (2, 4, 8, 16, 30 seconds).
     std::chrono::milliseconds second{1000};
+};
+
+// A text the user sent that the server has not stored yet. It is sent again, with the same
+// id, until the server stores it (a repeat of an id the server holds answers with the stored
+// message, so a retry after a lost answer never doubles it) or the user deletes it.
+struct PendingMessage {
+    QString clientId; // the `client_message_id`, chosen here
+    qint64 conversationId = 0;
+    QString body;
+    bool failed = false; // the last attempt failed; shown as such until the next one
 };
 
 // Options of _request.
@@ -166,6 +176,8 @@ public:
     RealtimeLimits _realtimeLimits;
     // One second of the voice dialog's counter; tests shorten it.
     std::chrono::milliseconds _voiceSecond{1000};
+    // What the current session owns beyond the fields above (see Session); never null.
+    std::unique_ptr<Session> _session;
 
     // ---- Page infrastructure -----------------------------------------------------------
     // "The page is still shown": a guard that turns null once the state is gone.
@@ -194,14 +206,10 @@ public:
                      std::chrono::milliseconds duration = std::chrono::seconds(4));
     ListFailureCard* _listFailure(const QString& message, std::function<void()> retry, bool stale,
                                   bool policy = false);
-    // Keeps a list's failure card in step with its error: made on first need right after
-    // `anchor` in `column`, updated in place while `error` is set, hidden once it clears.
-    void _syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
-                          const std::optional<QString>& error, bool stale,
-                          std::function<void()> retry, bool policy = false);
     QWidget* _sectionHeader(const QString& title, QWidget* trailing = nullptr);
     QCoro::Task<std::optional<QString>> _askControlNote(QString title);
-    // Pages are built once by these builders; each then refreshes itself from the state.
+    // The builders of the frame's pages; each page then refreshes itself from the state. The
+    // frame builds them once per session.
     QWidget* _homePage();
     QWidget* _policiesPage();
     QWidget* _servicesPage();
@@ -212,7 +220,7 @@ public:
     FramePage _page() const;
     // The "消息" page (built in chat/).
     QWidget* _conversationsPage();
-    // Pages of the parts of the workbench still to come; each replaces its builder.
+    // "我的" of a customer, and the workbenches of an institution owner and of its staff.
     QWidget* _profilePage();
     QWidget* _providerPage();
     QWidget* _staffPage();
@@ -220,10 +228,6 @@ public:
     // ---- Backend access ----------------------------------------------------------------
     QCoro::Task<> _loadApiAddress();
     QCoro::Task<QJsonValue> _request(QString path, RequestOptions options = {});
-    // A POST whose JSON body is already encoded, sent as it is, with its own time limit:
-    // large uploads write their body piece by piece rather than through a document.
-    QCoro::Task<QJsonValue> _postEncoded(QString path, QByteArray body,
-                                         std::chrono::milliseconds limit);
     QCoro::Task<> _checkServer();
     QString _backendVersionMessage() const;
     // The current API base as requests use it (trimmed, one trailing "/" removed).
@@ -236,6 +240,9 @@ public:
     QCoro::Task<> _restoreSession();
     QCoro::Task<> _saveSession();
     QCoro::Task<> _logout();
+    // Gives the next session a fresh Session; `ended` also tells the views that the session
+    // is over (the page frame and the dialogs built for it go).
+    void _renewSession(bool ended);
     QCoro::Task<> _clearTemporaryMedia();
     // Stops the player and the recorder, waits for the audio back end to let go, then
     // destroys them; the next use makes new ones.
@@ -299,16 +306,12 @@ public:
     void _consultInstitution(const QString& username);
 
     // ---- Conversations and chat --------------------------------------------------------
-    // Not part of the shared state. The catch-up cursor of the open conversation: the highest
-    // id among the answers that hand over every message after a given id (the first load,
-    // the poll, "sync"). The user's own send answer and single pushed messages never move it,
-    // so a peer's message with a lower id that has not arrived yet is still fetched.
-    qint64 _messagesCursor = 0;
-    // Overlapping list loads: only the newest one applies its answer.
-    int _conversationsRequestSeq = 0;
-    // The ids of `_messages`, so that appending one message does not scan the whole list.
-    // Rebuilt whenever its size no longer matches the list (another writer replaced it).
-    QSet<qint64> _messageIds;
+    // Where the open conversation's catch-up continues: messages after this id.
+    qint64 _messagesAfter() const;
+    // Texts sent but not yet stored by the server, in the order typed; dropped at logout.
+    QList<PendingMessage> _pendingMessages;
+    // One sender works through _pendingMessages at a time, so they arrive in order.
+    bool _sendingPending = false;
 
     QCoro::Task<> _loadConversations();
     QCoro::Task<> _openConversation(QJsonObject conversation);
@@ -316,7 +319,25 @@ public:
     QCoro::Task<> _chooseProviderConversation();
     void _closeConversation();
     QWidget* _chatPage();
+    // Queues the composer's text as a pending message and sends what is pending.
     QCoro::Task<> _sendMessage();
+    // Sends the pending messages one after the other, oldest first, until all are stored, one
+    // fails for a network reason (they all wait for the next try) or the session ends. A
+    // refusal by the server puts its text back into the composer and goes on with the next.
+    QCoro::Task<> _sendPendingMessages();
+    // A try now, when something is pending and no sender runs: after the backend answered
+    // again, and when the user asks.
+    void _retryPendingMessages();
+    void _deletePendingMessage(const QString& clientId);
+    // The pending messages of one conversation as bubbles: own message records without an id,
+    // carrying "pending" ("sending" or "failed").
+    JsonList _pendingBubbles(qint64 conversationId) const;
+    // The peer has received the open conversation's messages up to one id and read them up to
+    // another: the labels of the user's own messages follow.
+    void _applyReceipt(qint64 conversationId, qint64 deliveredUpTo, qint64 readUpTo);
+    // Where the poll asks from: before the oldest own message whose label may still move, so
+    // that the answer refreshes those labels as well as bringing what is new.
+    qint64 _messagesPollAfter() const;
     QCoro::Task<> _chooseQuickReply();
     QCoro::Task<> _moderateMessage(QJsonObject message, QString action);
     // Appends the received messages whose ids are not held yet, in their order. A complete
@@ -360,7 +381,7 @@ public:
     QCoro::Task<> _reportOrder(QJsonObject order);
     // "导出凭证": the order with its quote and history as a PDF where the user chooses.
     QCoro::Task<> _exportOrderEvidence(QJsonObject order);
-    QCoro::Task<> _assignStaff(QString kind, int objectId);
+    QCoro::Task<> _assignStaff(QString kind, qint64 objectId);
 
     // ---- Provider workbench ------------------------------------------------------------
     // The owner's own services and institution profile, both at once; nothing for others.
@@ -388,11 +409,11 @@ public:
     QCoro::Task<> _myReports();
     QCoro::Task<> _deactivateMyAccount();
 
-    // ---- Appearance, branding and updates ----------------------------------------------
-
 signals:
     // The views refresh themselves in place from the state.
     void changed();
+    // A logout ended the session: what was built for it must go now.
+    void sessionEnded();
     void noticeRequested(const QString& text, int milliseconds);
     // A message of the other side has just arrived (by push, poll or sync).
     void peerMessageArrived(const QJsonObject& message);

@@ -2,6 +2,7 @@
 #include "backend/time_limit.h"
 #include "base/http_json.h"
 #include "base/request_errors.h"
+#include "state/encoded_post.h"
 #include "state/home_page_state.h"
 
 #include <QJsonDocument>
@@ -197,11 +198,11 @@ QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions opt
                        _requestLimits.total);
 }
 
-QCoro::Task<QJsonValue> HomePageState::_postEncoded(QString path, QByteArray body,
-                                                    std::chrono::milliseconds limit) {
+QCoro::Task<QJsonValue> postEncoded(HomePageState& state, QString path, QByteArray body,
+                                    std::chrono::milliseconds limit) {
     RequestOptions options;
     options.method = QStringLiteral("POST");
-    return sendRequest(this, std::move(path), std::move(options), std::move(body), limit);
+    return sendRequest(&state, std::move(path), std::move(options), std::move(body), limit);
 }
 
 } // namespace yvn

@@ -2,8 +2,6 @@
 // required-note dialog.
 #include "state/home_page_state.h"
 
-#include <QBoxLayout>
-
 #include "ui/control_note_dialog.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
@@ -13,22 +11,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace yvn {
-
-void HomePageState::_syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
-                                     const std::optional<QString>& error, bool stale,
-                                     std::function<void()> retry, bool policy) {
-    if (!error) {
-        if (card)
-            card->hide();
-        return;
-    }
-    if (!card) {
-        card = _listFailure(*error, std::move(retry), stale, policy);
-        column->insertWidget(column->indexOf(anchor) + 1, card);
-    }
-    card->setFailure(*error, stale);
-    card->show();
-}
 
 ListFailureCard* HomePageState::_listFailure(const QString& message, std::function<void()> retry,
                                              bool stale, bool policy) {

@@ -116,7 +116,7 @@ QCoro::Task<> HomePageState::_reportOrder(QJsonObject order) {
     }
 }
 
-QCoro::Task<> HomePageState::_assignStaff(QString kind, int objectId) {
+QCoro::Task<> HomePageState::_assignStaff(QString kind, qint64 objectId) {
     const int generation = _sessionGeneration;
     auto alive = _alive();
     try {

@@ -128,9 +128,8 @@ QWidget* HomePageState::_transactionsView(TransactionsSide side) {
         if (isOwnerUser(_user)) {
             data.onAssignStaff = [alive](const QJsonObject& order) {
                 if (alive)
-                    alive->_startQuietly(
-                        alive->_assignStaff(QStringLiteral("order"),
-                                            int(order.value(QStringLiteral("id")).toInteger())));
+                    alive->_startQuietly(alive->_assignStaff(
+                        QStringLiteral("order"), order.value(QStringLiteral("id")).toInteger()));
             };
         }
         // Everyone who sees an order may keep its record.

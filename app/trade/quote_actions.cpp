@@ -102,6 +102,19 @@ QCoro::Task<JsonList> quotableServices(QPointer<HomePageState> state) {
     co_return candidates;
 }
 
+// Removes a stored order key that could not be removed right after its order went through;
+// a few tries, a while apart, since a settings file that refused once is often locked briefly.
+QCoro::Task<> removeStoredKeyLater(QString entry) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        co_await HomePageState::_delay(std::chrono::seconds(30));
+        try {
+            co_await Platform::instance().prefs().remove(entry);
+            co_return;
+        } catch (...) {
+        }
+    }
+}
+
 } // namespace
 
 QCoro::Task<> HomePageState::_editQuote(std::optional<QJsonObject> quote) {
@@ -241,7 +254,13 @@ QCoro::Task<bool> HomePageState::_placeOrder(QJsonObject quote) {
         if (!alive)
             co_return false;
         _orderIdempotencyKeys.remove(entry);
-        co_await preferences.remove(entry);
+        try {
+            co_await preferences.remove(entry);
+        } catch (...) {
+            // The order stands; the stored key goes on a later try. Until then it could only be
+            // sent again for this same quote, which the server answers with this same order.
+            _startQuietly(removeStoredKeyLater(entry));
+        }
         if (!alive || _sessionGeneration != generation)
             co_return false;
         _update([this] { _activeConversation.reset(); });

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -77,6 +78,22 @@ QString ListFailureCard::message() const {
 
 QString ListFailureCard::staleText() {
     return QStringLiteral("以下为上次成功结果，当前筛选尚未刷新。");
+}
+
+void syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
+                     const std::optional<QString>& error, bool stale, std::function<void()> retry,
+                     bool policy) {
+    if (!error) {
+        if (card)
+            card->hide();
+        return;
+    }
+    if (!card) {
+        card = new ListFailureCard(*error, std::move(retry), stale, policy);
+        column->insertWidget(column->indexOf(anchor) + 1, card);
+    }
+    card->setFailure(*error, stale);
+    card->show();
 }
 
 } // namespace yvn

@@ -4,7 +4,9 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -41,5 +43,11 @@ private:
     bool m_stale = false;
     bool m_policy = false;
 };
+
+// Keeps a list's failure card in step with its error: made on first need right after
+// `anchor` in `column`, updated in place while `error` is set, hidden once it clears.
+YVN_APP_EXPORT void syncListFailure(ListFailureCard*& card, QBoxLayout* column, QWidget* anchor,
+                                    const std::optional<QString>& error, bool stale,
+                                    std::function<void()> retry, bool policy = false);
 
 } // namespace yvn

@@ -118,8 +118,11 @@ private slots:
         tickBoxes(dialog);
         fill(dialog, "identityEdit", " new@example.com ");
         QVERIFY(click(code));
-        QTRY_COMPARE(status(dialog),
-                     QStringLiteral("验证码已发送，10分钟内有效。请查看收件箱或垃圾邮件。"));
+        // Neutral: the same answer comes for an address that already has an account.
+        QTRY_COMPARE(status(dialog), QStringLiteral("如该邮箱可注册，验证码已发送，10分钟内有效。"
+                                                    "请查看收件箱或垃圾邮件。"));
+        // Still shown as good news (teal), not as an error.
+        QVERIFY(dialog->findChild<QLabel*>("accessStatus")->styleSheet().contains("#008080"));
         QCOMPARE(f.backend.requestsTo("/api/verification/request").value(0).json(),
                  (QJsonObject{{"identity_kind", "email"},
                               {"identity", "new@example.com"},
@@ -202,7 +205,8 @@ private slots:
         fill(dialog, "accessAccountEdit", "alice");
         fill(dialog, "identityEdit", "alice@example.com");
         clickIn(dialog, "requestCodeButton");
-        QTRY_VERIFY(status(dialog).startsWith(QStringLiteral("验证码已发送")));
+        QTRY_COMPARE(status(dialog), QStringLiteral("如账号与邮箱匹配，验证码已发送，10分钟内有效。"
+                                                    "请查看收件箱或垃圾邮件。"));
         QCOMPARE(f.backend.requestsTo("/api/verification/request").value(0).json().value("purpose"),
                  QJsonValue("password_reset"));
         fill(dialog, "codeEdit", "654321");

@@ -382,10 +382,11 @@ private slots:
         QVERIFY(!f.platform.credentials->entries.contains(launcherKey()));
         QVERIFY(!QDir(ownFolder).exists());
         QVERIFY(!s._temporaryMediaDir);
-        // What does not belong to the session stays.
+        // The workbench's own services and the page shown belong to the session; the public
+        // catalogue and the city do not.
+        QVERIFY(s._providerServices.isEmpty());
+        QCOMPARE(s._navIndex, 0);
         QCOMPARE(s._services.size(), 1);
-        QCOMPARE(s._providerServices.size(), 1);
-        QCOMPARE(s._navIndex, 2);
         QCOMPARE(s._region, QStringLiteral("随州"));
 
         QCOMPARE(f.backend.countOf("/api/logout"), withToken ? 1 : 0);

@@ -45,6 +45,27 @@ private slots:
         QCOMPARE(f.state->_activeConversation->value("id").toInt(), 7);
     }
 
+    // A notice of the previous account, clicked after the next login, opens nothing.
+    void aNoticeEndsWithItsSession() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        QVERIFY(openConversation7(f, chatMessages({1})));
+        QWidget window;
+        ChatNotifier notifier(*f.state, &window);
+        QSignalSpy notices(&notifier, &ChatNotifier::notified);
+        QVERIFY(connectRealtime(f));
+        f.backend.sendFrame({{"type", "message"}, {"message", chatMessage(5, 8, 2)}});
+        QTRY_COMPARE(notices.size(), 1);
+
+        auto ended = start(f.state->_logout());
+        QTRY_VERIFY(ended->done);
+        logIn(*f.state, QStringLiteral("customer"));
+        f.backend.on("GET", "/api/conversations/8/messages", Reply::json(chatMessages({5}, 8)));
+        // Opening one sets it at once, before any answer.
+        notifier.openNotified();
+        QVERIFY(!f.state->_activeConversation);
+    }
+
     void aFocusedWindowGetsNoNotice() {
         StateFixture f;
         f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));

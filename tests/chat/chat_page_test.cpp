@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -71,23 +72,31 @@ private slots:
         ChatFixture f;
         QVERIFY(f.open(chatMessages({1})));
         QVERIFY(connectRealtime(f));
-        f.backend.on("POST", "/api/conversations/7/messages", [&f](const RecordedRequest&) {
+        f.backend.on("POST", "/api/conversations/7/messages", [&f](const RecordedRequest& request) {
+            QJsonObject stored = chatMessage(2, 7, 1, "你好");
+            stored.insert("client_message_id", request.json().value("client_message_id"));
             // The realtime copy of the same message overtakes the send answer.
-            f.backend.sendFrame({{"type", "message"}, {"message", chatMessage(2, 7, 1, "你好")}});
-            return Reply::json(chatMessage(2, 7, 1, "你好")).after(200);
+            f.backend.sendFrame({{"type", "message"}, {"message", stored}});
+            return Reply::json(stored).after(200);
         });
         auto* composer = f.find<ComposerEdit>("composerEdit");
         composer->setFocus();
         typeText(composer, "  你好 ");
         QVERIFY(click(f.find<QToolButton>("sendButton")));
-        QTRY_COMPARE(f.backend.countOf("/api/conversations/7/messages"), 2);
-        // Typed while the send runs: stays in the composer.
+        // The text leaves the composer for the chat at once; what is typed next stays.
+        QTRY_COMPARE(f.rows().size(), 2);
+        QVERIFY(composer->toPlainText().isEmpty());
         typeText(composer, "还有");
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), 3);
-        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json(),
-                 (QJsonObject{{"body", "你好"}}));
+        const QJsonObject sent =
+            f.backend.requestsTo("/api/conversations/7/messages").last().json();
+        QCOMPARE(sent.value("body"), QJsonValue("你好"));
+        QVERIFY(QRegularExpression("^[A-Za-z0-9_-]{22}$")
+                    .match(sent.value("client_message_id").toString())
+                    .hasMatch());
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
-        QCOMPARE(composer->toPlainText(), QStringLiteral("  你好 还有"));
+        QVERIFY(f.state->_pendingMessages.isEmpty());
+        QCOMPARE(composer->toPlainText(), QStringLiteral("还有"));
         QTRY_COMPARE(f.rows().size(), 2);
         QCOMPARE(footerOf(f.rows()[1]), QStringLiteral("2024年5月1日 已发送"));
     }
@@ -141,7 +150,7 @@ private slots:
         QCOMPARE(f.rows().mid(0, 5), before);
     }
 
-    void aFailedSendKeepsTheText() {
+    void aRefusedSendGivesTheTextBack() {
         ChatFixture f;
         QVERIFY(f.open(QJsonArray{}));
         QVERIFY(f.find<QLabel>("chatEmpty")->isVisible());
@@ -154,6 +163,63 @@ private slots:
         QCOMPARE(notices[0][0].toString(), QStringLiteral("已屏蔽该用户，无法继续发送消息"));
         QCOMPARE(f.find<ComposerEdit>("composerEdit")->toPlainText(), QStringLiteral("请回复"));
         QVERIFY(f.state->_messages.isEmpty());
+        // Refused is final: nothing waits to be sent again.
+        QVERIFY(f.state->_pendingMessages.isEmpty());
+        QTRY_VERIFY(f.find<QLabel>("chatEmpty")->isVisible());
+    }
+
+    // Two texts fail on a broken connection: both wait, in order, as failed bubbles; a click
+    // on one sends both again with their first ids, and a deleted one never goes.
+    void failedTextsWaitAndGoAgainInOrder() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1})));
+        f.backend.on("POST", "/api/conversations/7/messages", Reply::dropped());
+        auto* composer = f.find<ComposerEdit>("composerEdit");
+        composer->setFocus();
+        for (const char* text : {"第一条", "第二条", "第三条"}) {
+            typeText(composer, QString::fromUtf8(text));
+            QVERIFY(click(f.find<QToolButton>("sendButton")));
+        }
+        const QString failed = QStringLiteral("发送失败，点击重试");
+        QTRY_COMPARE(f.rows().size(), 4);
+        QTRY_COMPARE(
+            (QStringList{footerOf(f.rows()[1]), footerOf(f.rows()[2]), footerOf(f.rows()[3])}),
+            (QStringList{failed, failed, failed}));
+        // Only the first was ever tried (each send tries what waits, oldest first): the others
+        // wait behind it, so they keep their order.
+        QStringList tried;
+        for (const RecordedRequest& request : f.backend.requestsTo("/api/conversations/7/messages"))
+            if (request.method == "POST")
+                tried << request.json().value("client_message_id").toString();
+        QVERIFY(!tried.isEmpty());
+        const QString firstId = tried[0];
+        QCOMPARE(tried.count(firstId), tried.size());
+        QCOMPARE(menuItems(f.rows()[2]), (QStringList{"重试", "删除"}));
+        QVERIFY(chooseFromMenu(f.rows()[2], QStringLiteral("删除")));
+        QTRY_COMPARE(f.rows().size(), 3);
+
+        // The backend answers again; the user clicks the failed bubble.
+        int next = 2;
+        QStringList ids;
+        f.backend.on(
+            "POST", "/api/conversations/7/messages", [&next, &ids](const RecordedRequest& request) {
+                const QJsonObject body = request.json();
+                ids << body.value("client_message_id").toString();
+                QJsonObject stored = chatMessage(next++, 7, 1, body.value("body").toString());
+                stored.insert("client_message_id", body.value("client_message_id"));
+                return Reply::json(stored, 201);
+            });
+        QVERIFY(click(f.rows()[1]->findChild<QLabel*>("messageFooter")));
+        QTRY_COMPARE(messageIds(*f.state), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids[0], firstId);
+        QStringList bodies;
+        for (const QJsonObject& message : f.state->_messages)
+            bodies << message.value("body").toString();
+        QCOMPARE(bodies, (QStringList{"消息1", "第一条", "第三条"}));
+        QVERIFY(f.state->_pendingMessages.isEmpty());
+        QTRY_COMPARE(footerOf(f.rows().value(2)), QStringLiteral("2024年5月1日 已发送"));
+        QCOMPARE(f.rows().size(), 3);
     }
 
     void enterBreaksTheLineAndCtrlEnterSends() {
@@ -171,8 +237,8 @@ private slots:
         QCOMPARE(f.state->_message->text(), QStringLiteral("第一行\n第二行"));
         QTest::keyClick(composer, Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(messageIds(*f.state), (QList<qint64>{3}));
-        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json(),
-                 (QJsonObject{{"body", "第一行\n第二行"}}));
+        QCOMPARE(f.backend.requestsTo("/api/conversations/7/messages").last().json().value("body"),
+                 QJsonValue("第一行\n第二行"));
         QTRY_VERIFY(composer->toPlainText().isEmpty());
     }
 

@@ -125,6 +125,89 @@ private slots:
         QCOMPARE(quickReplies(std::nullopt).first(), QStringLiteral("您好，我想咨询这项服务。"));
         QCOMPARE(reportReasons(), (QStringList{"spam", "harassment", "fraud", "privacy", "other"}));
     }
+
+    void clientMessageIdsAreWhatTheServerTakes() {
+        const QString id = clientMessageId(QByteArray::fromHex("fbff00ffeefe10203040506070809a"
+                                                               "bc"));
+        QCOMPARE(id.size(), 22);
+        QCOMPARE(id, QStringLiteral("-_8A_-7-ECAwQFBgcICavA"));
+        for (const QChar c : id)
+            QVERIFY(c.isLetterOrNumber() || c == '_' || c == '-');
+    }
+
+    // Own messages are those of user 1; the held list is 1 (own), 2 (peer), 3 (own), 4 (own).
+    void labelsOnlyMoveForward_data() {
+        QTest::addColumn<QJsonArray>("received");
+        QTest::addColumn<qint64>("delivered"); // a receipt, -1 for none
+        QTest::addColumn<qint64>("read");
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<bool>("changed");
+        using S = QStringList;
+        const auto m = [](qint64 id, const char* status) {
+            return QJsonObject{{"id", id}, {"delivery_status", status}};
+        };
+        QTest::newRow("poll: held ones move")
+            << QJsonArray{m(3, "read"), m(4, "delivered")} << -1ll << -1ll
+            << S{"read", "sent", "read", "delivered"} << true;
+        QTest::newRow("poll: never back") << QJsonArray{m(1, "sent"), m(3, "sent")} << -1ll << -1ll
+                                          << S{"read", "sent", "delivered", "sent"} << false;
+        QTest::newRow("poll: unknown status or id")
+            << QJsonArray{m(4, "failed"), m(9, "read")} << -1ll << -1ll
+            << S{"read", "sent", "delivered", "sent"} << false;
+        QTest::newRow("receipt: read and delivered")
+            << QJsonArray{} << 4ll << 3ll << S{"read", "sent", "read", "delivered"} << true;
+        QTest::newRow("receipt: the peer's own stay")
+            << QJsonArray{} << 4ll << 4ll << S{"read", "sent", "read", "read"} << true;
+        QTest::newRow("receipt: older than held")
+            << QJsonArray{} << 3ll << 1ll << S{"read", "sent", "delivered", "sent"} << false;
+    }
+    void labelsOnlyMoveForward() {
+        QFETCH(QJsonArray, received);
+        QFETCH(qint64, delivered);
+        QFETCH(qint64, read);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, changed);
+        const std::optional<QJsonObject> user = QJsonObject{{"id", 1}};
+        JsonList held;
+        const QList<std::pair<qint64, const char*>> start{
+            {1, "read"}, {2, "sent"}, {3, "delivered"}, {4, "sent"}};
+        for (const auto& [id, status] : start)
+            held.append({{"id", id}, {"sender_id", id == 2 ? 2 : 1}, {"delivery_status", status}});
+        JsonList receivedList;
+        for (const QJsonValue& value : received)
+            receivedList.append(value.toObject());
+        const bool moved = delivered < 0 ? refreshDeliveryStatus(held, receivedList)
+                                         : applyReceipt(held, user, delivered, read);
+        QCOMPARE(moved, changed);
+        QStringList now;
+        for (const QJsonObject& message : held)
+            now << message.value("delivery_status").toString();
+        QCOMPARE(now, statuses);
+    }
+
+    void thePollAsksFromTheOldestOwnMessageNotRead() {
+        const std::optional<QJsonObject> user = QJsonObject{{"id", 1}};
+        const auto m = [](qint64 id, qint64 sender, const char* status) {
+            return QJsonObject{{"id", id}, {"sender_id", sender}, {"delivery_status", status}};
+        };
+        QCOMPARE(statusRefreshAfter(
+                     {m(5, 1, "read"), m(7, 2, "sent"), m(9, 1, "delivered"), m(12, 1, "sent")},
+                     user, 12),
+                 8);
+        // Everything read, or the only one not read is the peer's: the cursor.
+        QCOMPARE(statusRefreshAfter({m(5, 1, "read"), m(7, 2, "sent")}, user, 7), 7);
+        // A record without a status (nothing to wait for) does not hold the poll back.
+        QCOMPARE(statusRefreshAfter({QJsonObject{{"id", 3}, {"sender_id", 1}}}, user, 3), 3);
+        QCOMPARE(statusRefreshAfter({m(3, 1, "sent")}, std::nullopt, 3), 3);
+        // Only the newest messages count: an old one the peer never read is left to receipts.
+        JsonList history{m(1, 1, "sent")};
+        for (qint64 id = 2; id <= kStatusRefreshWindow; ++id)
+            history.append(m(id, 2, "sent"));
+        QCOMPARE(statusRefreshAfter(history, user, kStatusRefreshWindow), 0);
+        history.append(m(kStatusRefreshWindow + 1, 2, "sent"));
+        QCOMPARE(statusRefreshAfter(history, user, kStatusRefreshWindow + 1),
+                 kStatusRefreshWindow + 1);
+    }
 };
 
 QTEST_MAIN(ChatRulesTest)

@@ -161,6 +161,29 @@ private slots:
         QVERIFY(!f.state->_activeConversation);
     }
 
+    // A start answered without a usable conversation id opens nothing (never conversation 0).
+    void aMalformedStartOpensNoConversation_data() {
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::newRow("empty object") << QJsonValue(QJsonObject{});
+        QTest::newRow("id zero") << QJsonValue(QJsonObject{{"id", 0}, {"peer_name", "甲所"}});
+        QTest::newRow("list") << QJsonValue(QJsonArray{conversationRecord(7)});
+    }
+    void aMalformedStartOpensNoConversation() {
+        QFETCH(QJsonValue, answer);
+        StateFixture f;
+        f.backend.on("POST", "/api/conversations", Reply::json(answer));
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        auto run = start(f.state->_startConversation("inst_a"));
+        QTRY_VERIFY(run->done);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("服务端返回的数据格式不正确。"));
+        QVERIFY(!f.state->_activeConversation);
+        QCOMPARE(f.backend.countOf("/api/conversations/0/messages"), 0);
+    }
+
     void staffOnlyEnterExistingConversations_data() {
         QTest::addColumn<QString>("customer");
         QTest::addColumn<int>("opened");
@@ -278,6 +301,25 @@ private slots:
         QTRY_VERIFY(f.state->_activeConversation);
         QCOMPARE(f.backend.requestsTo("/api/conversations").first().json().value("peer_username"),
                  QJsonValue("b"));
+    }
+
+    void aProviderNameWithAnAmpersandShowsAsWritten() {
+        StateFixture f;
+        QVERIFY(f.startState());
+        logIn(*f.state);
+        ConversationsView view(*f.state);
+        view.show();
+        f.state->_services = {{{"provider_username", "a"}, {"provider_name", "A&B 财税"}}};
+        QVERIFY(click(view.findChild<QToolButton*>("contactProviderButton")));
+        ChoiceDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<ChoiceDialog>()));
+        auto* button = dialog->findChild<QPushButton*>("choiceOption");
+        // A single "&" would be drawn as an underline under "B" and bind Alt+B.
+        QVERIFY(button->shortcut().isEmpty());
+        QCOMPARE(button->text(), QStringLiteral("A&&B 财税"));
+        QCOMPARE(button->accessibleName(), QStringLiteral("A&B 财税"));
+        dialog->reject();
+        QTRY_VERIFY(!openDialog<ChoiceDialog>());
     }
 
     void theChatReplacesTheSelectedPageUntilBack() {

@@ -120,8 +120,13 @@ class AccountFlow : public QObject {
         type(dialog, QStringLiteral("accessAccountEdit"), kAccount);
         type(dialog, QStringLiteral("identityEdit"), kEmail);
         press(dialog, QStringLiteral("requestCodeButton"));
+        // The same neutral text whether or not the backend sent a code.
         QTRY_COMPARE(dialog->findChild<QLabel*>(QStringLiteral("accessStatus"))->text(),
-                     QStringLiteral("验证码已发送，10分钟内有效。请查看收件箱或垃圾邮件。"));
+                     purpose == QLatin1String("register")
+                         ? QStringLiteral("如该邮箱可注册，验证码已发送，10分钟内有效。"
+                                          "请查看收件箱或垃圾邮件。")
+                         : QStringLiteral("如账号与邮箱匹配，验证码已发送，10分钟内有效。"
+                                          "请查看收件箱或垃圾邮件。"));
         // The test clock stands still, so the wait shows its first second.
         QCOMPARE(visibleChild<QPushButton>(dialog, QStringLiteral("requestCodeButton"))->text(),
                  QStringLiteral("60s"));

@@ -56,6 +56,26 @@ bool sendFrom(QWidget* root, const QString& text) {
     return click(visibleChild<QToolButton>(root, "sendButton"));
 }
 
+// Logs a program state in as the login page does, and waits for its realtime channel.
+bool logIn(HomePageState& state, const QString& username, const QString& password) {
+    if (!QTest::qWaitFor([&] { return !state._booting; }, 15000))
+        return false;
+    state._username->setText(username);
+    state._password->setText(password);
+    state._termsAccepted = state._privacyConfirmed = true;
+    state._startQuietly(state._login());
+    return QTest::qWaitFor([&] { return state._token && !state._loggingIn; }, 15000) &&
+           QTest::qWaitFor([&] { return state._realtimeSocket != nullptr; }, 10000);
+}
+
+// The footers of the chat's rows, top to bottom.
+QStringList footers(ChatView* chat) {
+    QStringList list;
+    for (MessageRow* row : chat->messageList()->rows())
+        list << row->findChild<QLabel*>("messageFooter")->text();
+    return list;
+}
+
 } // namespace
 
 class ChatFlow : public QObject {
@@ -197,6 +217,79 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bodies(customer).size(), 3, 15000);
         QCOMPARE(bodies(customer).last(), QStringLiteral("请提供相关材料。"));
         QCOMPARE(bodies(customer).count(QStringLiteral("请提供相关材料。")), 1);
+    }
+
+    // The customer's own labels change in the open chat as the institution receives and reads:
+    // by the receipt pushed over the channel, and by the poll when the channel is down. The
+    // rows stay the same widgets.
+    void labelsFollowThePeerInPlace() {
+        LocalDevServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        TestPlatform platform;
+        LaunchAddress launch(server.baseUrl());
+
+        HomePageState customer;
+        QVERIFY(logIn(customer, kCustomer, kCustomerPassword));
+        customer._pollTimer->stop();
+        PageFrame customerFrame(customer);
+        customerFrame.resize(1000, 800);
+        customerFrame.show();
+        customer._startQuietly(customer._startConversation(kOwner));
+        ChatView* chat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chat = visibleChild<ChatView>(&customerFrame)), 10000);
+        // Nobody of the institution is there yet: sent, not delivered.
+        QVERIFY(sendFrom(chat, QStringLiteral("在吗？")));
+        QTRY_COMPARE(chat->messageList()->rows().size(), 1);
+        QTRY_VERIFY(footers(chat).value(0).endsWith(QStringLiteral(" 已发送")));
+        MessageRow* first = chat->messageList()->rows().value(0);
+
+        // The owner logs in: its list receives the conversation, then it opens it.
+        platform.credentials->entries.clear();
+        HomePageState owner;
+        QVERIFY(logIn(owner, kOwner, kOwnerPassword));
+        owner._pollTimer->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(footers(chat).value(0).endsWith(QStringLiteral(" 已送达")), 10000);
+        PageFrame ownerFrame(owner);
+        ownerFrame.resize(1000, 800);
+        ownerFrame.show();
+        QVERIFY(click(visibleChild<QAbstractButton>(&ownerFrame, "navMessages")));
+        ConversationsView* ownerList = nullptr;
+        QTRY_VERIFY((ownerList = visibleChild<ConversationsView>(&ownerFrame)));
+        ConversationCard* card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (ConversationCard* c : ownerList->cards())
+                    if (c->conversation().value("last_message").toString() == "在吗？")
+                        card = c;
+                return card != nullptr;
+            }(),
+            10000);
+        QVERIFY(click(card));
+        ChatView* ownerChat = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((ownerChat = visibleChild<ChatView>(&ownerFrame)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(footers(chat).value(0).endsWith(QStringLiteral(" 已读")), 10000);
+        QCOMPARE(chat->messageList()->rows().value(0), first);
+
+        // The owner answers; the customer's channel goes down for good, so the next label
+        // comes by the poll. The rows already shown are kept as they are.
+        QVERIFY(sendFrom(ownerChat, QStringLiteral("在的，请讲")));
+        QTRY_COMPARE_WITH_TIMEOUT(chat->messageList()->rows().size(), 2, 10000);
+        const QList<MessageRow*> before = chat->messageList()->rows();
+        customer._realtimeLimits.second = std::chrono::hours(1);
+        customer._realtimeSocket->abort();
+        QTRY_COMPARE(customer._connectionStatus,
+                     QStringLiteral("实时消息断开，正在重连（轮询备用）"));
+        QVERIFY(sendFrom(chat, QStringLiteral("想咨询代理记账")));
+        QTRY_COMPARE_WITH_TIMEOUT(chat->messageList()->rows().size(), 3, 10000);
+        // The owner's open chat reads it as it arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(bodies(owner).value(2), QStringLiteral("想咨询代理记账"), 10000);
+        QVERIFY(!footers(chat).value(2).endsWith(QStringLiteral(" 已读")));
+        customer._pollTimer->setInterval(100);
+        customer._pollTimer->start();
+        QTRY_VERIFY_WITH_TIMEOUT(footers(chat).value(2).endsWith(QStringLiteral(" 已读")), 10000);
+        QCOMPARE(chat->messageList()->rows().mid(0, 2), before);
+        QCOMPARE(bodies(customer), (QStringList{"在吗？", "在的，请讲", "想咨询代理记账"}));
     }
 };
 

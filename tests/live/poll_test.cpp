@@ -62,7 +62,34 @@ private slots:
         QCOMPARE(afterOf(f.backend.requestsTo("/api/conversations/7/messages").last()), "1");
         // The peer wrote it first: it goes before the user's reply, not after it.
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 4, 5}));
-        QCOMPARE(f.state->_messagesCursor, qint64(5));
+        QCOMPARE(f.state->_messagesAfter(), qint64(5));
+    }
+
+    // Own messages not read yet make the poll ask from before them; their newer labels are
+    // taken, what is new is added, and the cursor still only moves forward.
+    void thePollRefreshesOwnLabelsStillMoving() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        QJsonArray initial{chatMessage(1), chatMessage(2, 7, 1), chatMessage(3, 7, 1),
+                           chatMessage(4)};
+        QJsonObject read = initial[1].toObject();
+        read.insert("delivery_status", "read");
+        initial[1] = read;
+        QVERIFY(openConversation7(f, initial));
+        QJsonObject nowRead = chatMessage(3, 7, 1);
+        nowRead.insert("delivery_status", "read");
+        f.backend.on("GET", "/api/conversations/7/messages",
+                     Reply::json(QJsonArray{nowRead, chatMessage(4), chatMessage(6)}));
+        auto pass = start(f.state->_poll());
+        QTRY_VERIFY(pass->done);
+        QCOMPARE(afterOf(f.backend.requestsTo("/api/conversations/7/messages").last()), "2");
+        QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2, 3, 4, 6}));
+        QCOMPARE(f.state->_messages[2].value("delivery_status"), QJsonValue("read"));
+        QCOMPARE(f.state->_messagesAfter(), qint64(6));
+        // Everything of the user's read: the next pass asks from the cursor again.
+        auto next = start(f.state->_poll());
+        QTRY_VERIFY(next->done);
+        QCOMPARE(afterOf(f.backend.requestsTo("/api/conversations/7/messages").last()), "6");
     }
 
     void failuresEndThePassByTheirKind_data() {

@@ -1,5 +1,6 @@
 // The realtime channel against the test backend's WebSocket.
 #include "../chat/chat_test_support.h"
+#include "chat/chat_session.h"
 
 #include <QJsonDocument>
 #include <QWebSocket>
@@ -47,6 +48,31 @@ private slots:
         QVERIFY(!f.state->_realtimeConnecting);
         QCOMPARE(f.state->findChildren<QWebSocket*>().size(), sockets);
         QCOMPARE(f.backend.webSocketHandshakes().size(), 1);
+    }
+
+    // The next account logs in while the logout of the previous one still waits for the
+    // keychain: the new session opens a channel of its own and keeps it once the old logout
+    // has finished.
+    void aLoginDuringASlowLogoutGetsItsOwnChannel() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{conversationRecord(7)}));
+        QVERIFY(openConversation7(f, chatMessages({1})));
+        QVERIFY(connectRealtime(f));
+        QPointer<QWebSocket> old = f.state->_realtimeSocket;
+        f.platform.credentials->removeDelayMs = 1000;
+
+        auto ended = start(f.state->_logout());
+        QVERIFY(!ended->done);
+        logIn(*f.state);
+        f.state->_connectRealtime();
+        QTRY_COMPARE(f.backend.webSocketHandshakes().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(ended->done, 15000);
+        QPointer<QWebSocket> current = f.state->_realtimeSocket;
+        QVERIFY(current);
+        QVERIFY(current != old);
+        QTRY_COMPARE(current->state(), QAbstractSocket::ConnectedState);
+        QTRY_COMPARE(f.backend.openWebSockets(), 1);
+        QCOMPARE(f.state->_realtimeSocket, current.data());
     }
 
     void framesChangeOnlyWhatTheyMay_data() {
@@ -102,6 +128,38 @@ private slots:
             QCOMPARE(f.backend.receivedFrames().value(frames).value("after_id").toInt(), 2);
     }
 
+    // A receipt moves the user's own labels of the open conversation, and nothing else.
+    void receiptsMoveOwnLabelsOfTheOpenConversation() {
+        StateFixture f;
+        f.backend.on("GET", "/api/conversations", Reply::json(QJsonArray{}));
+        QJsonArray initial;
+        for (int id : {1, 2, 3, 4})
+            initial.append(chatMessage(id, 7, id == 2 ? 2 : 1));
+        QVERIFY(openConversation7(f, initial));
+        QVERIFY(connectRealtime(f));
+        const auto statuses = [&] {
+            QStringList list;
+            for (const QJsonObject& message : f.state->_messages)
+                list << message.value("delivery_status").toString();
+            return list;
+        };
+        const auto receipt = [](const QJsonValue& conversation, const QJsonValue& delivered,
+                                const QJsonValue& read) {
+            return QJsonObject{{"type", "receipt"},
+                               {"conversation_id", conversation},
+                               {"delivered_up_to", delivered},
+                               {"read_up_to", read}};
+        };
+        // Another conversation's and malformed receipts change nothing; the last one does.
+        f.backend.sendFrame(receipt(8, 4, 4));
+        f.backend.sendFrame(receipt(7, "4", 4));
+        f.backend.sendFrame(receipt(7, QJsonValue(), 4));
+        f.backend.sendFrame(receipt(7, 4, 1));
+        QTRY_COMPARE(statuses(), (QStringList{"read", "sent", "delivered", "delivered"}));
+        f.backend.sendFrame(receipt(7, 4, 3));
+        QTRY_COMPARE(statuses(), (QStringList{"read", "sent", "read", "delivered"}));
+    }
+
     void malformedFramesAreDropped_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("not JSON") << "{type: message";
@@ -116,12 +174,12 @@ private slots:
         f.state->_pollTimer->stop(); // the list loads counted are the frames'
         QVERIFY(connectRealtime(f));
         const int loads = f.backend.countOf("/api/conversations");
-        const int started = f.state->_conversationsRequestSeq;
+        const int started = f.state->_session->part<ChatSession>().conversationsRequestSeq;
         f.backend.sendText(text);
         f.backend.sendFrame({{"type", "unread"}}); // handled after the one under test
         QTRY_COMPARE(f.backend.countOf("/api/conversations"), loads + 1);
         // Loads start as a frame is handled: only the marker's did.
-        QCOMPARE(f.state->_conversationsRequestSeq - started, 1);
+        QCOMPARE(f.state->_session->part<ChatSession>().conversationsRequestSeq - started, 1);
         QCOMPARE(messageIds(*f.state), (QList<qint64>{1, 2}));
         QVERIFY(f.state->_realtimeSocket); // the channel stays open
     }

@@ -119,6 +119,89 @@ private slots:
         QVERIFY(!visibleDialog("blocksDialog"));
     }
 
+    // A list answer that is no list is a format error, never an empty list.
+    void anAnswerThatIsNoListOpensNoDialog_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonValue>("answer");
+        QTest::addColumn<QString>("dialog");
+        const QJsonValue object = QJsonObject{{"items", QJsonArray{}}};
+        const QJsonValue itemsNoList = QJsonObject{{"items", QJsonObject{}}};
+        QTest::newRow("sessions") << "sessionsRow"
+                                  << "/api/sessions" << object << "sessionsDialog";
+        QTest::newRow("blocks") << "blocksRow"
+                                << "/api/blocks" << QJsonValue("x") << "blocksDialog";
+        QTest::newRow("privacy requests")
+            << "privacyRequestsRow"
+            << "/api/me/privacy-requests" << itemsNoList << "privacyRequestsDialog";
+        QTest::newRow("privacy requests, bare list")
+            << "privacyRequestsRow"
+            << "/api/me/privacy-requests" << QJsonValue(QJsonArray{}) << "privacyRequestsDialog";
+        QTest::newRow("reports") << "reportsRow"
+                                 << "/api/reports" << object << "reportsDialog";
+    }
+    void anAnswerThatIsNoListOpensNoDialog() {
+        QFETCH(QString, row);
+        QFETCH(QString, path);
+        QFETCH(QJsonValue, answer);
+        QFETCH(QString, dialog);
+        ProfileFixture f;
+        f.backend.on("GET", path.toUtf8(), Reply::json(answer));
+        QVERIFY(f.openSettings());
+        QVERIFY(click(f.visible<QAbstractButton>(row)));
+        QTRY_COMPARE(f.bar(), QStringLiteral("服务端返回的数据格式不正确。"));
+        QCOMPARE(f.backend.countOf(path), 1);
+        QVERIFY(!visibleDialog(dialog));
+    }
+
+    // Each press of "撤销" or "解除屏蔽" sends one request: the dialog is busy until it answers.
+    void aDoublePressRemovesOnce_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("listPath");
+        QTest::addColumn<QJsonObject>("entry");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("removePath");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("revoke a device")
+            << "sessionsRow"
+            << "/api/sessions"
+            << QJsonObject{{"id", 12}, {"device_name", "平板"}, {"current", false}}
+            << "revokeSessionButton"
+            << "/api/sessions/12"
+            << "sessionsDialog";
+        QTest::newRow("release a block")
+            << "blocksRow"
+            << "/api/blocks" << QJsonObject{{"blocked_user_id", 42}, {"display_name", "骚扰机构"}}
+            << "releaseBlockButton"
+            << "/api/blocks/42"
+            << "blocksDialog";
+    }
+    void aDoublePressRemovesOnce() {
+        QFETCH(QString, row);
+        QFETCH(QString, listPath);
+        QFETCH(QJsonObject, entry);
+        QFETCH(QString, button);
+        QFETCH(QString, removePath);
+        QFETCH(QString, dialog);
+        ProfileFixture f;
+        f.backend.on("GET", listPath.toUtf8(), Reply::json(QJsonArray{entry}));
+        f.backend.on("DELETE", removePath.toUtf8(),
+                     Reply::json(QJsonObject{{"ok", true}}).after(400));
+        QVERIFY(f.openSettings());
+        QDialog* shown = f.openDialog(row, dialog);
+        QVERIFY(shown);
+        auto* remove = shown->findChild<QToolButton*>(button);
+        QVERIFY(click(remove));
+        QVERIFY(!remove->isEnabled());
+        QVERIFY(!shown->findChild<QAbstractButton*>("closeButton")->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        // The dialog waits for the answer, then comes back with the list read again.
+        QTRY_COMPARE(f.backend.countOf(listPath), 2);
+        QCOMPARE(f.backend.countOf(removePath), 1);
+        QTRY_VERIFY(visibleDialog(dialog));
+    }
+
     void releasingTheLastBlockReopensAnEmptyList() {
         ProfileFixture f;
         QJsonArray blocks{QJsonObject{

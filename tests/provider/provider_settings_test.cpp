@@ -1,6 +1,7 @@
 // The institution workbench against a scripted loopback backend: loading the own services
 // and profile, the services module with its edit dialog and listing button, the settings
 // module's review and location cards, the location dialog and the qualification dialog.
+#include "base/request_errors.h"
 #include "platform/platform.h"
 #include "provider/location_dialog.h"
 #include "provider/provider_services_view.h"
@@ -115,6 +116,48 @@ private slots:
         QTRY_VERIFY(second->done);
         QVERIFY(second->error);
         QCOMPARE(f.state->_providerServices.size(), 2);
+    }
+
+    void anAnswerThatIsNoListKeepsWhatWasShown() {
+        WorkbenchFixture f;
+        QVERIFY(f.state);
+        f.backend.on("GET", "/api/provider/services", Reply::json(kTwoServices));
+        auto first = start(f.state->_loadProviderServices());
+        QTRY_VERIFY(first->done);
+        f.backend.on("GET", "/api/provider/services",
+                     Reply::json(QJsonObject{{"items", kTwoServices}}));
+        auto second = start(f.state->_loadProviderServices());
+        QTRY_VERIFY(second->done);
+        QVERIFY(second->error);
+        QCOMPARE(errorText(second->error), QStringLiteral("服务端返回的数据格式不正确。"));
+        QCOMPARE(f.state->_providerServices.size(), 2);
+    }
+
+    // While a save runs, "取消", Escape and a second "保存" change nothing; the dialog closes
+    // when the save has answered, and the save happened once.
+    void aRunningSaveIsNotCutShort() {
+        WorkbenchFixture f;
+        QVERIFY(f.state);
+        ProviderServicesView view(*f.state);
+        view.resize(700, 600);
+        view.show();
+        f.backend.on("POST", "/api/provider/services",
+                     Reply::json(QJsonObject{{"id", 20}}, 201).after(400));
+        QVERIFY(click(view.findChild<QPushButton*>("addServiceButton")));
+        ServiceEditDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<ServiceEditDialog>()));
+        QSignalSpy finished(dialog, &QDialog::finished);
+        typeText(child<QLineEdit>(dialog, "serviceTitleField"), QStringLiteral("新公司注册"));
+        auto* cancel = child<QPushButton>(dialog, "serviceCancelButton");
+        QVERIFY(click(child<QPushButton>(dialog, "serviceSaveButton")));
+        QVERIFY(!cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toInt(), int(QDialog::Accepted));
+        QCOMPARE(posted(f.backend, "/api/provider/services").size(), 1);
     }
 
     void servicesModuleListsAndToggles() {

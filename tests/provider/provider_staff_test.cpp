@@ -187,6 +187,18 @@ private slots:
         QTRY_VERIFY(run->done);
     }
 
+    void anAnswerThatIsNoListOpensNoDialog() {
+        WorkbenchFixture f;
+        QVERIFY(f.state);
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        f.backend.on("GET", "/api/provider/staff", Reply::json(QJsonObject{{"items", "none"}}));
+        auto run = start(f.state->_manageInstitutionStaff());
+        QTRY_VERIFY(run->done);
+        QVERIFY(!openDialog<StaffListDialog>());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("服务端返回的数据格式不正确。"));
+    }
+
     void failedListLoadOpensNoDialog() {
         WorkbenchFixture f;
         QVERIFY(f.state);

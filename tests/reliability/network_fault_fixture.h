@@ -144,6 +144,16 @@ struct NetworkFaultFixture {
 
     ComposerEdit* composer() const { return visible<ComposerEdit>("composerEdit"); }
 
+    // The footers of the chat's bubbles that the server does not hold yet, top to bottom.
+    QStringList pendingFooters() const {
+        QStringList footers;
+        QWidget* chat = visible("chatPage");
+        for (QWidget* row : chat ? chat->findChildren<QWidget*>("messageRow") : QList<QWidget*>{})
+            if (row->isVisible() && row->property("messageId").toLongLong() == 0)
+                footers << row->findChild<QLabel*>("messageFooter")->text();
+        return footers;
+    }
+
     // Chinese text arrives through the input method, as it does for a user; then "发送".
     [[nodiscard]] bool send(const QString& text) {
         ComposerEdit* field = composer();

@@ -155,7 +155,10 @@ private slots:
         QVERIFY(f.send(QStringLiteral("发票怎么开")));
         QTRY_VERIFY(f.noticed(shown));
         QCOMPARE(f.count("POST", "/api/conversations/7/messages"), 1);
-        QCOMPARE(f.composer()->toPlainText(), QStringLiteral("发票怎么开"));
+        // The server may have stored it: the text waits as a bubble, to be sent again with the
+        // same id, never typed anew.
+        QCOMPARE(f.composer()->toPlainText(), QString());
+        QTRY_COMPARE(f.pendingFooters(), QStringList{QStringLiteral("发送失败，点击重试")});
         QCOMPARE(messageIds(*f.state()), (QList<qint64>{1, 2}));
         QCOMPARE(f.current(), QStringLiteral("pageFrame"));
         QVERIFY(f.visible("chatPage"));

@@ -81,24 +81,31 @@ private slots:
         QTRY_COMPARE(messageIds(s), (QList<qint64>{1, 2}));
 
         if (what == QLatin1String("send")) {
-            // The server keeps the message although its answer is too late; the poll brings it.
+            // The server keeps the message, with the program's id for it, although its answer
+            // is too late; the poll brings it, and the program knows it as the text it sent.
+            auto stored = std::make_shared<QJsonObject>();
             f.backend.on("POST", "/api/conversations/7/messages",
-                         Reply::json(chatMessage(3, 7, 7, "开票吗"), 201).after(late));
+                         [stored, late](const RecordedRequest& request) {
+                             *stored = chatMessage(3, 7, 7, "开票吗");
+                             stored->insert("client_message_id",
+                                            request.json().value("client_message_id"));
+                             return Reply::json(*stored, 201).after(late);
+                         });
             f.backend.on("GET", "/api/conversations/7/messages",
-                         [&f](const RecordedRequest& request) {
-                             const bool stored = f.count("POST", request.path) > 0;
-                             return Reply::json(stored && request.query == "after=2"
-                                                    ? QJsonArray{chatMessage(3, 7, 7, "开票吗")}
+                         [stored](const RecordedRequest& request) {
+                             return Reply::json(!stored->isEmpty() && request.query == "after=2"
+                                                    ? QJsonArray{*stored}
                                                     : QJsonArray{});
                          });
             QVERIFY(f.send(QStringLiteral("开票吗")));
-            QTRY_VERIFY_WITH_TIMEOUT(f.noticed(timedOut), late + 5000);
-            QCOMPARE(f.composer()->toPlainText(), QStringLiteral("开票吗"));
+            QTRY_COMPARE(f.pendingFooters(), QStringList{QStringLiteral("发送中…")});
+            QCOMPARE(f.composer()->toPlainText(), QString());
             // Once, whether the poll brought it while the send still waited or afterwards.
             QTRY_COMPARE_WITH_TIMEOUT(messageIds(s), (QList<qint64>{1, 2, 3}), 15000);
             QTest::qWait(1500);
             QCOMPARE(messageIds(s), (QList<qint64>{1, 2, 3}));
             QCOMPARE(f.count("POST", "/api/conversations/7/messages"), 1);
+            QVERIFY(f.pendingFooters().isEmpty());
             return;
         }
 

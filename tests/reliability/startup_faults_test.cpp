@@ -91,9 +91,11 @@ private slots:
         QVERIFY(f.relay->blackHole());
         f.backend.clearRequests();
         QVERIFY(f.send(QStringLiteral("请问代账怎么收费")));
-        QTRY_VERIFY_WITH_TIMEOUT(f.noticed(QStringLiteral("服务暂不可用，请检查网络后重试。")),
-                                 15000);
-        QCOMPARE(f.composer()->toPlainText(), QStringLiteral("请问代账怎么收费"));
+        QTRY_COMPARE(f.pendingFooters(), QStringList{QStringLiteral("发送中…")});
+        // The text waits in the chat for the backend to answer again.
+        QTRY_COMPARE_WITH_TIMEOUT(f.pendingFooters(),
+                                  QStringList{QStringLiteral("发送失败，点击重试")}, 15000);
+        QCOMPARE(f.composer()->toPlainText(), QString());
         QCOMPARE(messageIds(*f.state()), (QList<qint64>{1, 2}));
 
         // A page load ends the same way; the list already shown stays, marked as older.

@@ -1,10 +1,14 @@
 // Placing an order: the idempotency key is stored before the request, survives failures and
 // restarts, belongs to one account on one server, and goes only after a success.
+#include "base/request_errors.h"
+#include "platform/platform.h"
+#include "platform/settings_preferences.h"
 #include "trade/trade_rules.h"
 #include "trade_test_support.h"
 
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 
 using namespace yvn;
 using namespace yvn::test;
@@ -15,6 +19,18 @@ QString storedKey(const TestPlatform& platform, const QString& entry) {
     QSettings settings(platform.settingsPath(), QSettings::IniFormat);
     return settings.value(entry).toString();
 }
+
+// The settings file as it is while another program holds it: removals fail.
+class RemovalRefusingPreferences : public SettingsPreferences {
+public:
+    using SettingsPreferences::SettingsPreferences;
+    QCoro::Task<> remove(QString) override {
+        ++refused;
+        throw PlainError(QStringLiteral("无法保存本地设置，请检查磁盘权限。"));
+        co_return;
+    }
+    int refused = 0;
+};
 
 QCoro::Task<> placeInto(HomePageState* state, QJsonObject quote, bool* ordered) {
     *ordered = co_await state->_placeOrder(quote);
@@ -70,6 +86,28 @@ private slots:
         QVERIFY(f.state->_orderIdempotencyKeys.isEmpty());
         QCOMPARE(f.state->_navIndex, 4);
         QVERIFY(!f.state->_activeConversation.has_value());
+    }
+
+    // The order went through; a key that cannot be removed yet does not make that a failure.
+    void aKeyThatCannotBeRemovedLeavesTheOrderPlaced() {
+        TradeFixture f;
+        f.backend.on("POST", "/api/orders",
+                     Reply::json(QJsonObject{{"id", 9}, {"order_no", "YV000009"}}, 201));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto preferences = std::make_shared<RemovalRefusingPreferences>(f.platform.settingsPath());
+        Platform::instance().preferences = preferences;
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        bool ordered = false;
+        auto run = start(placeInto(
+            f.state.get(), quoteRecord(42, {{"revision", 3}, {"both_confirmed", true}}), &ordered));
+        QTRY_VERIFY(run->done);
+        QVERIFY(ordered);
+        QCOMPARE(preferences->refused, 1);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("订单 YV000009 已提交"));
+        QCOMPARE(f.state->_navIndex, 4);
     }
 
     void aRestartSendsTheKeyStoredByTheLastRun() {

@@ -380,7 +380,14 @@ private slots:
                  (QJsonObject{{"kind", "order"}, {"object_id", 2}, {"staff_id", 0}}));
     }
 
+    // Ids beyond 32 bits reach the server whole.
+    void theConversationListHandsAConversationToStaff_data() {
+        QTest::addColumn<qint64>("id");
+        QTest::newRow("small id") << qint64(3);
+        QTest::newRow("64-bit id") << (qint64(1) << 40) + 3;
+    }
     void theConversationListHandsAConversationToStaff() {
+        QFETCH(qint64, id);
         TradeFixture f;
         f.backend.on("GET", "/api/provider/staff",
                      Reply::json(QJsonObject{
@@ -389,7 +396,7 @@ private slots:
                                                           {"active", 1}}}}}));
         f.backend.on("POST", "/api/provider/assignments", Reply::json(QJsonObject{}));
         f.backend.on("GET", "/api/conversations",
-                     Reply::json(QJsonArray{QJsonObject{{"id", 3},
+                     Reply::json(QJsonArray{QJsonObject{{"id", id},
                                                         {"peer_name", QStringLiteral("演示客户")},
                                                         {"peer_user_id", 10},
                                                         {"unread_count", 0}}}));
@@ -408,7 +415,7 @@ private slots:
         QVERIFY(click(choice->findChild<QPushButton*>("staffOption")));
         QTRY_COMPARE(f.backend.countOf("/api/provider/assignments"), 1);
         QCOMPARE(f.backend.requestsTo("/api/provider/assignments").first().json(),
-                 (QJsonObject{{"kind", "conversation"}, {"object_id", 3}, {"staff_id", 31}}));
+                 (QJsonObject{{"kind", "conversation"}, {"object_id", id}, {"staff_id", 31}}));
     }
 };
 
