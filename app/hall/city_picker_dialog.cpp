@@ -1,11 +1,11 @@
 #include "hall/city_picker_dialog.h"
 
-#include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
 #include "ui/hall_icons.h"
 #include "ui/small_widgets.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +82,7 @@ CityPickerDialog::CityPickerDialog(TextController* name, std::optional<QString> 
     column->addWidget(m_field);
 
     auto* chips = new QWidget(content);
-    auto* flow = new FlowLayout(chips);
+    auto* flow = new WrappingRowLayout(chips, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     for (const QString& city : cityChoices()) {
         QPushButton* chip = makeChip(city, chips, "cityChip");
         chip->setCheckable(false);

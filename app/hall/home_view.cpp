@@ -1,6 +1,5 @@
 #include "hall/home_view.h"
 
-#include "hall/flow_layout.h"
 #include "hall/service_categories_grid.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
@@ -9,6 +8,7 @@
 #include "ui/section_header.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -63,7 +63,8 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     auto alive = state._alive();
 
     auto* shortcuts = new QWidget(content);
-    auto* flow = new FlowLayout(shortcuts);
+    auto* flow =
+        new WrappingRowLayout(shortcuts, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     QPushButton* policies =
         shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
     connect(policies, &QPushButton::clicked, this, [alive] {

@@ -1,7 +1,6 @@
 #include "hall/policies_view.h"
 
 #include "hall/fitted_list_view.h"
-#include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
 #include "hall/policy_card_delegate.h"
 #include "hall/policy_list_model.h"
@@ -11,6 +10,7 @@
 #include "ui/pull_refresh.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
 
     auto* chipRow = new QWidget(content);
     chipRow->setObjectName(QStringLiteral("policyCategoryChips"));
-    auto* chips = new FlowLayout(chipRow);
+    auto* chips = new WrappingRowLayout(chipRow, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     const QStringList names = QStringList{QStringLiteral("全部")} + policyCategories();
     for (int i = 0; i < names.size(); ++i) {
         const QString category = i == 0 ? QString() : names[i];

@@ -1,9 +1,9 @@
 #include "hall/service_categories_dialog.h"
 
-#include "hall/flow_layout.h"
 #include "hall/hall_vocabulary.h"
 #include "state/home_page_state.h"
 #include "ui/small_widgets.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,7 +15,7 @@ ServiceCategoriesDialog::ServiceCategoriesDialog(QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("serviceCategoriesDialog"));
     setWindowTitle(QStringLiteral("全部服务分类"));
     auto* chips = new QWidget(this);
-    auto* flow = new FlowLayout(chips);
+    auto* flow = new WrappingRowLayout(chips, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     for (const QString& category : allServiceCategories()) {
         QPushButton* chip = makeChip(category, chips, "serviceCategoryChip");
         chip->setCheckable(false);

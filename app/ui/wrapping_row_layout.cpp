@@ -4,8 +4,10 @@
 
 namespace yvn {
 
-WrappingRowLayout::WrappingRowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing) {
+WrappingRowLayout::WrappingRowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing,
+                                     NaturalWidth natural)
+    : QLayout(parent), m_hSpacing(horizontalSpacing), m_vSpacing(verticalSpacing),
+      m_natural(natural) {
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -53,7 +55,8 @@ QSize WrappingRowLayout::minimumSize() const {
 }
 
 QSize WrappingRowLayout::sizeHint() const {
-    // One line holding everything.
+    if (m_natural == NaturalWidth::WidestItem)
+        return minimumSize();
     int width = 0;
     int height = 0;
     for (const QLayoutItem* item : m_items) {

@@ -11,8 +11,14 @@ namespace yvn {
 // out (rows of chips).
 class YVN_APP_EXPORT WrappingRowLayout : public QLayout {
 public:
+    // The width the layout asks for when nothing holds it in: all items on one line (a row of
+    // buttons under a form), or its widest item (a dialog full of chips would otherwise ask
+    // to be as wide as all of them together).
+    enum class NaturalWidth { OneLine, WidestItem };
+
     explicit WrappingRowLayout(QWidget* parent = nullptr, int horizontalSpacing = 8,
-                               int verticalSpacing = 8);
+                               int verticalSpacing = 8,
+                               NaturalWidth natural = NaturalWidth::OneLine);
     ~WrappingRowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -32,6 +38,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_hSpacing;
     int m_vSpacing;
+    NaturalWidth m_natural;
 };
 
 } // namespace yvn
