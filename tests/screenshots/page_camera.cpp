@@ -32,9 +32,14 @@ QList<QDialog*> openDialogs() {
 // What is still loading, or nothing.
 QString stillLoading(YorvaneApp& window) {
     const HomePageState& state = *window.homePage()->state();
-    if (state._booting || state._servicesLoading || state._contentLoading || state._ordersLoading ||
-        state._quotesLoading || state._sendingAttachment)
-        return QStringLiteral("a list");
+    const std::pair<bool, const char*> lists[] = {
+        {state._booting, "the start"},           {state._servicesLoading, "the services"},
+        {state._contentLoading, "the policies"}, {state._ordersLoading, "the orders"},
+        {state._quotesLoading, "the quotes"},    {state._sendingAttachment, "an attachment"}};
+    for (const auto& [loading, what] : lists) {
+        if (loading)
+            return QString::fromLatin1(what);
+    }
     QList<QWidget*> windows{&window};
     for (QDialog* dialog : openDialogs())
         windows.append(dialog);
