@@ -2,11 +2,11 @@
 
 #include "account/account_access_rules.h"
 #include "account/agreement_choices.h"
-#include "account/login_icons.h"
 #include "base/request_errors.h"
 #include "platform/platform.h"
 #include "state/home_page_state.h"
 #include "ui/category_grid_rules.h"
+#include "ui/chevron_combo_box.h"
 #include "ui/line_icon.h"
 #include "ui/theme.h"
 
@@ -222,7 +222,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_customerType = typeButton(QStringLiteral("用户注册"), QStringLiteral("customer"),
                                 LineIcon::Person, "first");
     m_providerType = typeButton(QStringLiteral("机构入驻"), QStringLiteral("provider"),
-                                LineIcon::Storefront, "last");
+                                LineIcon::Building, "last");
     if (chips)
         typeLayout->addStretch(1);
     column->addWidget(m_typeRow);
@@ -231,7 +231,7 @@ QWidget* AccountAccessDialog::buildForm() {
     auto* kindLayout = new QHBoxLayout(m_kindRow);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     kindLayout->addWidget(new QLabel(QStringLiteral("验证方式"), m_kindRow));
-    m_kind = new QComboBox(m_kindRow);
+    m_kind = new ChevronComboBox(m_kindRow);
     m_kind->setObjectName(QStringLiteral("identityKindCombo"));
     m_kind->setAccessibleName(QStringLiteral("验证方式"));
     for (const QString& kind : m_identityKinds)
@@ -249,15 +249,19 @@ QWidget* AccountAccessDialog::buildForm() {
     m_account->setToolTip(QStringLiteral("3–64位字母、数字或 _ . -"));
     m_account->setPlaceholderText(QStringLiteral("登录账号（3–64位字母、数字或 _ . -）"));
     m_account->setMaxLength(64);
-    m_account->addAction(loginIcons::person(), QLineEdit::LeadingPosition);
+    m_account->addAction(lineIcon(LineIcon::Person, theme::kMutedText), QLineEdit::LeadingPosition);
     column->addWidget(m_account);
 
     m_displayName = field(QStringLiteral("你的称呼"), QStringLiteral("displayNameEdit"), form);
     m_displayName->setMaxLength(100);
+    m_displayName->addAction(lineIcon(LineIcon::Badge, theme::kMutedText),
+                             QLineEdit::LeadingPosition);
     column->addWidget(m_displayName);
 
     m_identity = field(QStringLiteral("邮箱地址"), QStringLiteral("identityEdit"), form);
     m_identity->setMaxLength(254);
+    m_identityIcon = new QAction(m_identity);
+    m_identity->addAction(m_identityIcon, QLineEdit::LeadingPosition);
     column->addWidget(m_identity);
 
     m_agreements = new AgreementChoices(
@@ -272,6 +276,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_code = field(QStringLiteral("邮箱验证码"), QStringLiteral("codeEdit"), form);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->setMaxLength(12);
+    m_code->addAction(lineIcon(LineIcon::Shield, theme::kMutedText), QLineEdit::LeadingPosition);
     m_codeButton = new QPushButton(form);
     m_codeButton->setObjectName(QStringLiteral("requestCodeButton"));
     m_codeButton->setProperty("outlined", true);
@@ -282,7 +287,7 @@ QWidget* AccountAccessDialog::buildForm() {
     column->addLayout(codeRow);
 
     m_password = field(QStringLiteral("设置密码"), QStringLiteral("accessPasswordEdit"), form);
-    m_password->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_password->addAction(lineIcon(LineIcon::Lock, theme::kMutedText), QLineEdit::LeadingPosition);
     m_visibility = new QAction(m_password);
     m_visibility->setObjectName(QStringLiteral("accessPasswordVisibility"));
     m_password->addAction(m_visibility, QLineEdit::TrailingPosition);
@@ -293,7 +298,8 @@ QWidget* AccountAccessDialog::buildForm() {
     column->addWidget(m_password);
     m_confirmation = field(QStringLiteral("确认密码"), QStringLiteral("accessConfirmEdit"), form);
     m_confirmation->setPlaceholderText(QStringLiteral("确认密码（再输入一次密码）"));
-    m_confirmation->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_confirmation->addAction(lineIcon(LineIcon::Lock, theme::kMutedText),
+                              QLineEdit::LeadingPosition);
     column->addWidget(m_confirmation);
 
     m_providerNote =
@@ -394,7 +400,8 @@ void AccountAccessDialog::refresh() {
     setWindowTitle(title);
     m_title->setText(title);
     m_titleIcon->setPixmap(
-        lineIcon(m_recovering ? LineIcon::Lock : LineIcon::Person, theme::kPrimary).pixmap(26, 26));
+        lineIcon(m_recovering ? LineIcon::LockReset : LineIcon::PersonAdd, theme::kPrimary)
+            .pixmap(26, 26));
     m_subtitle->setText(m_recovering
                             ? (email ? QStringLiteral("通过绑定邮箱验证，设置新的登录密码")
                                      : QStringLiteral("通过绑定手机号验证，设置新的登录密码"))
@@ -410,6 +417,8 @@ void AccountAccessDialog::refresh() {
     m_displayName->setAccessibleName(nameLabel);
     const QString identityLabel = email ? QStringLiteral("邮箱地址") : QStringLiteral("手机号");
     m_identity->setPlaceholderText(identityLabel);
+    m_identityIcon->setIcon(
+        lineIcon(email ? LineIcon::Envelope : LineIcon::Phone, theme::kMutedText));
     m_identity->setAccessibleName(identityLabel);
     m_identity->setInputMethodHints(email ? Qt::ImhEmailCharactersOnly
                                           : Qt::ImhDialableCharactersOnly);
@@ -434,7 +443,8 @@ void AccountAccessDialog::refresh() {
     m_password->setEchoMode(echo);
     m_confirmation->setEchoMode(echo);
     const QString tip = m_showPassword ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码");
-    m_visibility->setIcon(loginIcons::eye(m_showPassword));
+    m_visibility->setIcon(
+        lineIcon(m_showPassword ? LineIcon::EyeOff : LineIcon::Eye, theme::kMutedText));
     m_visibility->setToolTip(tip);
     m_visibility->setText(tip);
     for (QObject* associated : m_visibility->associatedObjects()) {

@@ -1,11 +1,11 @@
 #include "account/login_page.h"
 
-#include "account/login_icons.h"
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
 #include "state/home_page_state.h"
 #include "ui/busy_press.h"
 #include "ui/card_shadow.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -124,7 +124,8 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_username->setObjectName(QStringLiteral("usernameEdit"));
     m_username->setPlaceholderText(QStringLiteral("账号"));
     m_username->setAccessibleName(QStringLiteral("账号"));
-    m_username->addAction(loginIcons::person(), QLineEdit::LeadingPosition);
+    m_username->addAction(lineIcon(LineIcon::Person, theme::kMutedText),
+                          QLineEdit::LeadingPosition);
     TextController::bind(m_username, m_state._username);
     layout->addWidget(m_username);
 
@@ -132,7 +133,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setPlaceholderText(QStringLiteral("密码"));
     m_password->setAccessibleName(QStringLiteral("密码"));
-    m_password->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_password->addAction(lineIcon(LineIcon::Lock, theme::kMutedText), QLineEdit::LeadingPosition);
     m_visibility = new QAction(m_password);
     m_visibility->setObjectName(QStringLiteral("passwordVisibilityAction"));
     m_password->addAction(m_visibility, QLineEdit::TrailingPosition);
@@ -224,7 +225,8 @@ void LoginPage::refresh() {
 
     m_password->setEchoMode(s._showPassword ? QLineEdit::Normal : QLineEdit::Password);
     const QString tip = s._showPassword ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码");
-    m_visibility->setIcon(loginIcons::eye(s._showPassword));
+    m_visibility->setIcon(
+        lineIcon(s._showPassword ? LineIcon::EyeOff : LineIcon::Eye, theme::kMutedText));
     m_visibility->setToolTip(tip);
     m_visibility->setText(tip);
     if (m_visibilityButton)

@@ -6,7 +6,8 @@
 #include "chat/message_list_view.h"
 #include "platform/audio_player.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
 
@@ -15,21 +16,27 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace yvn {
 
 namespace {
 
-QToolButton* toolButton(const QString& role, const QString& text, QWidget* parent) {
+// A flat button with a line icon; its text is the tooltip and the screen reader's name also
+// where only the icon shows.
+QToolButton* toolButton(const QString& role, const QString& text, LineIcon icon, QWidget* parent,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon) {
     auto* button = new QToolButton(parent);
     button->setObjectName(role);
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setAutoRaise(true);
+    button->setIcon(lineIcon(icon, theme::kText));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(style);
     return button;
 }
 
@@ -46,6 +53,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     quotes->setObjectName(QStringLiteral("quotesButton"));
     quotes->setAccessibleName(quotes->text());
     quotes->setProperty("flat", true);
+    quotes->setIcon(lineIcon(LineIcon::PriceChange, theme::kPrimary));
     connect(quotes, &QPushButton::clicked, this, state._starter(&HomePageState::_showQuotesSheet));
     auto* quotesRow = new QHBoxLayout;
     quotesRow->addStretch(1);
@@ -53,20 +61,18 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addLayout(quotesRow);
 
     auto* header = new QHBoxLayout;
-    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"), this);
-    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    back->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"),
+                            LineIcon::ArrowBack, this, Qt::ToolButtonIconOnly);
     connect(back, &QToolButton::clicked, this, [alive] {
         if (alive)
             alive->_closeConversation();
     });
-    m_title = new QLabel(this);
+    // One line, elided: a long name must not widen the page past the window.
+    m_title = new ElidedLabel({}, 1, this);
     m_title->setObjectName(QStringLiteral("chatTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleLarge);
-    auto* manage =
-        toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"), this);
-    manage->setText(QStringLiteral("⋮"));
+    auto* manage = toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"),
+                              LineIcon::DotsVertical, this, Qt::ToolButtonIconOnly);
     m_conversationMenu = new QMenu(this);
     m_conversationMenu->setObjectName(QStringLiteral("conversationMenu"));
     QAction* block = m_conversationMenu->addAction(QStringLiteral("屏蔽此用户"));
@@ -99,15 +105,16 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addWidget(m_list, 1);
 
     auto* tools = new QHBoxLayout;
-    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"), this);
-    quick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"),
+                             LineIcon::QuickReply, this);
     connect(quick, &QToolButton::clicked, this, state._starter(&HomePageState::_chooseQuickReply));
     tools->addWidget(quick);
     // Picture, file and voice: sent through the attachments' own operations.
-    for (const auto& [role, text] :
-         {std::pair{"pictureButton", "发送图片"}, std::pair{"fileButton", "发送文件"},
-          std::pair{"voiceButton", "录制语音"}}) {
-        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), this);
+    for (const auto& [role, text, icon] :
+         {std::tuple{"pictureButton", "发送图片", LineIcon::Picture},
+          std::tuple{"fileButton", "发送文件", LineIcon::PaperClip},
+          std::tuple{"voiceButton", "录制语音", LineIcon::Microphone}}) {
+        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), icon, this);
         m_attachmentButtons.append(button);
         tools->addWidget(button);
     }
@@ -124,7 +131,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_spinner->setTextVisible(false);
     tools->addWidget(m_spinner);
     tools->addStretch(1);
-    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"), this);
+    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"),
+                            LineIcon::Stop, this);
     connect(stop, &QToolButton::clicked, this, [alive] {
         if (alive && alive->_player)
             alive->_player->stop();
@@ -141,7 +149,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     sendButton->setToolTip(QStringLiteral("发送"));
     sendButton->setAccessibleName(QStringLiteral("发送"));
     sendButton->setText(QStringLiteral("发送"));
-    sendButton->setIcon(hallIcon(HallIcon::Chat, theme::kOnPrimary));
+    sendButton->setIcon(lineIcon(LineIcon::Send, theme::kOnPrimary));
+    sendButton->setIconSize(QSize(20, 20));
     sendButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     sendButton->setFixedSize(36, 36);
     connect(sendButton, &QToolButton::clicked, this, send);

@@ -1,7 +1,8 @@
 #include "chat/conversation_card.h"
 
 #include "chat/chat_rules.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/theme.h"
 
@@ -32,18 +33,18 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
     theme::setRole(avatar, "avatar");
-    avatar->setPixmap(hallIcon(HallIcon::Storefront, theme::kOnPrimaryContainer, 22).pixmap(22));
+    avatar->setPixmap(lineIcon(LineIcon::Storefront, theme::kOnPrimaryContainer).pixmap(22));
     row->addWidget(avatar);
 
     auto* texts = new QVBoxLayout;
-    m_title = new QLabel(this);
+    // One line each, elided: a long name or last message must not widen the card (and with it
+    // the whole list) past the window.
+    m_title = new ElidedLabel({}, 1, this);
     m_title->setObjectName(QStringLiteral("conversationTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleMedium);
-    m_preview = new QLabel(this);
+    m_preview = new ElidedLabel({}, 1, this);
     m_preview->setObjectName(QStringLiteral("conversationPreview"));
-    m_preview->setTextFormat(Qt::PlainText);
-    theme::setRole(m_preview, "muted");
+    m_preview->setColor(theme::kMutedText);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     row->addLayout(texts, 1);
@@ -65,7 +66,7 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     m_assignButton->setObjectName(QStringLiteral("assignStaffButton"));
     m_assignButton->setToolTip(QStringLiteral("分派客服"));
     m_assignButton->setAccessibleName(QStringLiteral("分派客服"));
-    m_assignButton->setIcon(hallIcon(HallIcon::Person, theme::kText, 18));
+    m_assignButton->setIcon(lineIcon(LineIcon::Person, theme::kText));
     m_assignButton->setIconSize(QSize(18, 18));
     m_assignButton->setAutoRaise(true);
     connect(m_assignButton, &QToolButton::clicked, this, [this] { m_assign(m_conversation); });

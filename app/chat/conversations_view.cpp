@@ -3,7 +3,7 @@
 #include "chat/chat_rules.h"
 #include "chat/conversation_card.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/pull_refresh.h"
 #include "ui/theme.h"
 
@@ -27,7 +27,7 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     auto* header = new QHBoxLayout;
     m_assignHint = new QLabel(content);
     m_assignHint->setObjectName(QStringLiteral("assignHint"));
-    m_assignHint->setPixmap(hallIcon(HallIcon::Person, theme::kText, 22).pixmap(22));
+    m_assignHint->setPixmap(lineIcon(LineIcon::Person, theme::kText).pixmap(22));
     m_assignHint->setToolTip(QStringLiteral("长按会话可分派或收回客服"));
     m_assignHint->setAccessibleName(m_assignHint->toolTip());
     auto* title = new QLabel(QStringLiteral("消息"), content);
@@ -37,7 +37,7 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_contact->setObjectName(QStringLiteral("contactProviderButton"));
     m_contact->setToolTip(QStringLiteral("联系服务方"));
     m_contact->setAccessibleName(QStringLiteral("联系服务方"));
-    m_contact->setIcon(hallIcon(HallIcon::Chat, theme::kText, 22));
+    m_contact->setIcon(lineIcon(LineIcon::ChatBubble, theme::kText));
     m_contact->setIconSize(QSize(22, 22));
     m_contact->setAutoRaise(true);
     connect(m_contact, &QToolButton::clicked, this,

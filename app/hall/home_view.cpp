@@ -3,7 +3,7 @@
 #include "hall/service_categories_grid.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
 #include "ui/small_widgets.h"
@@ -39,8 +39,8 @@ QWidget* banner(QWidget* parent) {
     return panel;
 }
 
-QPushButton* shortcut(const QString& text, HallIcon icon, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(hallIcon(icon, theme::kOnPrimaryContainer), text, parent);
+QPushButton* shortcut(const QString& text, LineIcon icon, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(lineIcon(icon, theme::kOnPrimaryContainer), text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
@@ -63,19 +63,19 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     auto* flow =
         new WrappingRowLayout(shortcuts, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     QPushButton* policies =
-        shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
+        shortcut(QStringLiteral("查政策"), LineIcon::Article, "homePoliciesShortcut", shortcuts);
     connect(policies, &QPushButton::clicked, this, [alive] {
         if (alive)
             alive->_selectNav(NavPolicies);
     });
     QPushButton* services =
-        shortcut(QStringLiteral("找服务"), HallIcon::Storefront, "homeServicesShortcut", shortcuts);
+        shortcut(QStringLiteral("找服务"), LineIcon::Storefront, "homeServicesShortcut", shortcuts);
     connect(services, &QPushButton::clicked, this, [alive] {
         if (alive)
             alive->_selectNav(NavServices);
     });
     m_trades =
-        shortcut(QStringLiteral("看交易"), HallIcon::Receipt, "homeTradesShortcut", shortcuts);
+        shortcut(QStringLiteral("看交易"), LineIcon::Receipt, "homeTradesShortcut", shortcuts);
     connect(m_trades, &QPushButton::clicked, this, [alive] {
         if (alive)
             alive->_selectNav(NavAccount, true);

@@ -1,7 +1,7 @@
 #include "hall/institution_page.h"
 
 #include "hall/policy_services.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -37,7 +37,7 @@ InstitutionPage::InstitutionPage(const QJsonObject& institution, const QString& 
     card->setObjectName(QStringLiteral("institutionProfile"));
     card->setProperty("card", true);
     auto* icon = new QLabel(card);
-    icon->setPixmap(hallIcon(HallIcon::Building, theme::kPrimary, 48).pixmap(48, 48));
+    icon->setPixmap(lineIcon(LineIcon::Building, theme::kPrimary).pixmap(48, 48));
     auto* name = new QLabel(orFallback(recordText(institution, QStringLiteral("provider_name")),
                                        QStringLiteral("服务机构")),
                             card);

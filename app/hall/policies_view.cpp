@@ -5,7 +5,7 @@
 #include "hall/policy_card_delegate.h"
 #include "hall/policy_list_model.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/pull_refresh.h"
 #include "ui/small_widgets.h"
@@ -37,13 +37,13 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
     m_search->setProperty("pageSearch", true);
     m_search->setToolTip(QStringLiteral("搜索政策资讯（Ctrl+F），F5 刷新列表"));
-    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::returnPressed, this, state._starter([this](HomePageState& s) {
         return s._loadContent(HomePageState::ListLoad::withQuery(m_search->text()));
     }));
 
     m_reminderRow = new QWidget(content);
-    auto* settings = new QPushButton(hallIcon(HallIcon::Bell, theme::kPrimary),
+    auto* settings = new QPushButton(lineIcon(LineIcon::Bell, theme::kPrimary),
                                      QStringLiteral("提醒设置"), m_reminderRow);
     settings->setObjectName(QStringLiteral("policyReminderSettingsButton"));
     settings->setAccessibleName(settings->text());

@@ -1,7 +1,7 @@
 #include "hall/policy_reminders_dialog.h"
 
 #include "hall/policy_services.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
@@ -31,7 +31,7 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     meta->setObjectName(QStringLiteral("reminderMeta"));
     theme::setRole(meta, "muted");
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 16).pixmap(16, 16));
+    chevron->setPixmap(lineIcon(LineIcon::Chevron, theme::kMutedText).pixmap(16, 16));
     for (QLabel* label : {titleLabel, meta, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QVBoxLayout;

@@ -1,9 +1,9 @@
 #include "hall/service_card.h"
 
-#include "hall/elided_label.h"
 #include "hall/policy_services.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -70,7 +70,7 @@ ServiceCard::ServiceCard(const QJsonObject& service, ServiceCardViewer viewer,
     }
     actions->addStretch();
     if (viewer == ServiceCardViewer::Customer) {
-        auto* consult = new QPushButton(hallIcon(HallIcon::Chat, theme::kOnPrimaryContainer),
+        auto* consult = new QPushButton(lineIcon(LineIcon::ChatBubble, theme::kOnPrimaryContainer),
                                         QStringLiteral("咨询报价"), this);
         consult->setObjectName(QStringLiteral("serviceConsultButton"));
         consult->setAccessibleName(consult->text());

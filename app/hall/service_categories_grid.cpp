@@ -30,14 +30,14 @@ ServiceCategoriesGrid::ServiceCategoriesGrid(QString selectedCategory,
     setAccessibleName(QStringLiteral("服务类别"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto addTile = [this](const QString& label, HallIcon icon, HallAccent accent,
+    auto addTile = [this](const QString& label, LineIcon icon, HallAccent accent,
                           std::function<void()> tap) {
         auto* tile = new CategoryTile(label, icon, accent, this);
         tile->setObjectName(QStringLiteral("categoryTile"));
         connect(tile, &CategoryTile::clicked, this, [tap = std::move(tap)] { tap(); });
         m_tiles.append(tile);
     };
-    addTile(QStringLiteral("全部服务"), HallIcon::Apps, HallAccent::Blue, [this] {
+    addTile(QStringLiteral("全部服务"), LineIcon::Apps, HallAccent::Blue, [this] {
         if (m_onCategorySelected)
             m_onCategorySelected(QString());
     });
@@ -47,7 +47,7 @@ ServiceCategoriesGrid::ServiceCategoriesGrid(QString selectedCategory,
                 m_onCategorySelected(name);
         });
     }
-    addTile(QStringLiteral("更多服务"), HallIcon::Grid, HallAccent::Amber, [this] {
+    addTile(QStringLiteral("更多服务"), LineIcon::Grid, HallAccent::Amber, [this] {
         if (m_onMoreCategories)
             m_onMoreCategories();
     });

@@ -1,7 +1,7 @@
 #include "hall/service_hall_header.h"
 
 #include "hall/service_categories_grid.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
 
@@ -34,7 +34,7 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
 
     m_city->setObjectName(QStringLiteral("hallCityButton"));
     m_city->setProperty("flat", true);
-    m_city->setIcon(hallIcon(HallIcon::Pin, theme::kPrimary));
+    m_city->setIcon(lineIcon(LineIcon::LocationPin, theme::kPrimary));
     m_city->setCursor(Qt::PointingHandCursor);
     m_city->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_city->installEventFilter(this);
@@ -60,7 +60,7 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
     // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
     m_search->setProperty("pageSearch", true);
     m_search->setToolTip(QStringLiteral("搜索机构、服务（Ctrl+F），F5 刷新列表"));
-    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     if (searchController)
         TextController::bind(m_search, searchController);
 

@@ -7,7 +7,7 @@
 #include "hall/service_hall_header.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/pull_refresh.h"
 #include "ui/section_header.h"
@@ -48,7 +48,7 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_empty = new QWidget(content);
     m_empty->setObjectName(QStringLiteral("servicesEmpty"));
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(hallIcon(HallIcon::Storefront, theme::kMutedText, 40).pixmap(40, 40));
+    emptyIcon->setPixmap(lineIcon(LineIcon::Storefront, theme::kMutedText).pixmap(40, 40));
     auto* emptyText = new QLabel(QStringLiteral("暂无符合条件的机构"), m_empty);
     emptyText->setObjectName(QStringLiteral("servicesEmptyText"));
     m_emptyHint = new QLabel(QStringLiteral("可切换全国查看目录，并向机构确认服务范围。"), m_empty);

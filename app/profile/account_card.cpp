@@ -26,6 +26,8 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     m_account->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("accountName"));
     theme::setTextStyle(m_name, theme::TextStyle::TitleMedium);
+    // A long name wraps instead of widening the page.
+    m_name->setWordWrap(true);
     m_account->setObjectName(QStringLiteral("accountLine"));
     theme::setTextStyle(m_account, theme::TextStyle::BodyMedium);
     m_account->setWordWrap(true);

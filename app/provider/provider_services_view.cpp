@@ -41,7 +41,7 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
 
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
     theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
-    auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
+    auto* add = new QPushButton(lineIcon(LineIcon::Plus, theme::kOnPrimary),
                                 QStringLiteral("新增服务"), content);
     add->setObjectName(QStringLiteral("addServiceButton"));
     add->setAccessibleName(add->text());
@@ -72,13 +72,12 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
     auto* row =
         new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
     row->setProperty("serviceId", id);
-    QToolButton* edit =
-        row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
+    QToolButton* edit = row->addAction(LineIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
     connect(edit, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
         return s._editProviderService(serviceOf(row));
     }));
     QToolButton* toggle =
-        row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
+        row->addAction(LineIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
     connect(toggle, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
         return s._toggleProviderService(serviceOf(row));
     }));
@@ -100,8 +99,7 @@ void ProviderServicesView::refresh() {
             if (toggle->toolTip() != tip) {
                 toggle->setToolTip(tip);
                 toggle->setAccessibleName(tip);
-                toggle->setIcon(workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play,
-                                              theme::kText));
+                toggle->setIcon(lineIcon(listed ? LineIcon::Pause : LineIcon::Play, theme::kText));
             }
         });
     const std::optional<QString>& error = m_state._session->part<ProviderSession>().servicesError;

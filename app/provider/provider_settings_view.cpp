@@ -41,8 +41,8 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
 
-    auto* staff = new WorkbenchCard(QStringLiteral("staffEntryCard"), WorkbenchIcon::SupportAgent,
-                                    true, content);
+    auto* staff =
+        new WorkbenchCard(QStringLiteral("staffEntryCard"), LineIcon::SupportAgent, true, content);
     staff->setTitle(QStringLiteral("客服人员"));
     staff->setSubtitle(QStringLiteral("独立账号，负责咨询和订单跟进"));
     connect(staff, &WorkbenchCard::activated, this,
@@ -56,7 +56,7 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
                                const std::function<void()>& action) {
         if (!action)
             return;
-        auto* card = new WorkbenchCard(name, WorkbenchIcon::Document, true, content);
+        auto* card = new WorkbenchCard(name, LineIcon::Document, true, content);
         card->setTitle(title);
         card->setSubtitle(QString());
         connect(card, &WorkbenchCard::activated, this, action);
@@ -69,13 +69,13 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
     m_qualification =
         new WorkbenchCard(QStringLiteral("qualificationCard"), std::nullopt, false, content);
     QToolButton* submit = m_qualification->addAction(
-        WorkbenchIcon::Shield, QStringLiteral("提交或更新资质"), "submitQualificationButton");
+        LineIcon::Shield, QStringLiteral("提交或更新资质"), "submitQualificationButton");
     connect(submit, &QToolButton::clicked, this,
             state._starter(&HomePageState::_submitProviderQualification));
     column->addWidget(m_qualification);
 
     m_location =
-        new WorkbenchCard(QStringLiteral("locationCard"), WorkbenchIcon::Pin, true, content);
+        new WorkbenchCard(QStringLiteral("locationCard"), LineIcon::LocationPin, true, content);
     m_location->setSubtitle(QStringLiteral("填写服务范围，方便客户按城市找到你"));
     connect(m_location, &WorkbenchCard::activated, this,
             state._starter(&HomePageState::_editProviderLocation));

@@ -403,9 +403,9 @@ public:
     QCoro::Task<> _loadQuotes(bool more = false);
     // The quote panel of the current state; it follows the state in place and hides itself
     // when there is nothing to show. `updated` runs after every action that may have changed
-    // quotes, `onOrdered` after an order was placed.
-    QWidget* _quoteWidget(bool expanded = false, std::function<void()> updated = {},
-                          std::function<void()> onOrdered = {});
+    // quotes, `onOrdered` after an order was placed. Built inside `parent`.
+    QWidget* _quoteWidget(QWidget* parent, bool expanded = false,
+                          std::function<void()> updated = {}, std::function<void()> onOrdered = {});
     QCoro::Task<> _showQuotesSheet();
     QCoro::Task<> _editQuote(std::optional<QJsonObject> quote = std::nullopt);
     QCoro::Task<> _withdrawQuote(QJsonObject quote, std::function<void()> updated = {});

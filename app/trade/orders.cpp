@@ -139,7 +139,8 @@ QWidget* HomePageState::_transactionsView(TransactionsSide side) {
     auto* orders = new OrderPanel(dataNow());
     connect(this, &HomePageState::changed, orders,
             [orders, dataNow] { orders->setData(dataNow()); });
-    return new TransactionsView(side, _quoteWidget(), orders,
+    const auto quotes = [this](QWidget* parent) { return _quoteWidget(parent); };
+    return new TransactionsView(side, quotes, orders,
                                 _quietStarter([](HomePageState& s) { return s._loadOrders(); }));
 }
 

@@ -94,7 +94,7 @@ QCoro::Task<> HomePageState::_loadQuotes(bool more) {
     }
 }
 
-QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> updated,
+QWidget* HomePageState::_quoteWidget(QWidget* parent, bool expanded, std::function<void()> updated,
                                      std::function<void()> onOrdered) {
     QPointer<HomePageState> alive = _alive();
     // Built afresh for every refresh of the panel: the callbacks read the state when pressed.
@@ -149,7 +149,7 @@ QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> update
         }
         return data;
     };
-    auto* panel = new QuotePanel(dataNow());
+    auto* panel = new QuotePanel(dataNow(), parent);
     const auto follow = [panel, dataNow] { panel->setData(dataNow()); };
     connect(this, &HomePageState::changed, panel, follow);
     connect(_quotesRevision, &ObservableInt::valueChanged, panel, follow);
@@ -164,10 +164,12 @@ QCoro::Task<> HomePageState::_showQuotesSheet() {
     // Shared with the panel's callbacks, which may run after this operation has ended (an
     // order placed from the dialog finishes later).
     auto sheet = std::make_shared<QPointer<QuotesSheetDialog>>();
-    QWidget* panel = _quoteWidget(true, {}, [sheet] {
-        if (*sheet)
-            (*sheet)->accept();
-    });
+    const auto panel = [this, sheet](QWidget* parent) {
+        return _quoteWidget(parent, true, {}, [sheet] {
+            if (*sheet)
+                (*sheet)->accept();
+        });
+    };
     QPointer<QuotesSheetDialog> dialog = new QuotesSheetDialog(panel, _dialogHost());
     *sheet = dialog;
     dialog->open();

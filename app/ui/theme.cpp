@@ -176,6 +176,8 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {
     background: %5; border: 1px solid %6; border-radius: 14px; padding: 12px;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %7; }
+yvn--ChevronComboBox::drop-down { border: none; background: transparent; width: 28px; }
+yvn--ChevronComboBox::down-arrow { image: none; }
 QPushButton { border-radius: 18px; padding: 8px 18px; background: %8; color: %9; border: none; }
 QPushButton:hover { background: %10; }
 QPushButton[filled="true"] { background: %7; color: #ffffff; }
