@@ -11,7 +11,7 @@ YVN_PACKAGES=(
   fonts-noto-cjk fonts-arphic-ukai xvfb xauth x11-utils imagemagick
   pulseaudio pulseaudio-utils
   mingw-w64 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  python3 curl valgrind poppler-utils openssl
+  python3 curl valgrind poppler-utils openssl pngquant
   clang-15 libfuzzer-15-dev
 )
 

@@ -35,8 +35,7 @@ QCoro::Task<> HomePageState::_showAccountAccess(bool recovering) {
     auto alive = _alive();
     QPointer<AccountAccessDialog> dialog;
     try {
-        RequestOptions open; // named locals: see the GCC 12 note in session.cpp
-        open.authenticated = false;
+        const RequestOptions open = RequestOptions::get().unauthenticated();
         const QJsonValue privacy = co_await _request(QStringLiteral("/privacy/status"), open);
         if (!alive)
             co_return;
@@ -91,7 +90,7 @@ QCoro::Task<> HomePageState::_showAccountAccess(bool recovering) {
         _update([&] {
             _loggingIn = true;
             _loginNotice.reset();
-            _navIndex = provider ? 4 : 0;
+            _navIndex = provider ? NavAccount : NavHome;
         });
         _connectRealtime();
         co_await _loadSessionLists();

@@ -2,11 +2,11 @@
 
 #include "account/account_access_rules.h"
 #include "account/agreement_choices.h"
-#include "account/login_icons.h"
 #include "base/request_errors.h"
 #include "platform/platform.h"
 #include "state/home_page_state.h"
 #include "ui/category_grid_rules.h"
+#include "ui/chevron_combo_box.h"
 #include "ui/line_icon.h"
 #include "ui/theme.h"
 
@@ -65,10 +65,7 @@ struct AccountAccessRequests {
         dialog->setBusy(true);
         std::exception_ptr failure;
         try {
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.authenticated = false;
-            options.body = body;
+            const RequestOptions options = RequestOptions::post(body).unauthenticated();
             co_await state->_request(QStringLiteral("/verification/request"), options);
         } catch (...) {
             failure = std::current_exception();
@@ -116,10 +113,7 @@ struct AccountAccessRequests {
         std::exception_ptr failure;
         QJsonValue answer;
         try {
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.authenticated = false;
-            options.body = body;
+            const RequestOptions options = RequestOptions::post(body).unauthenticated();
             answer = co_await state->_request(path, options);
         } catch (...) {
             failure = std::current_exception();
@@ -201,7 +195,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_subtitle = new QLabel(form);
     m_subtitle->setObjectName(QStringLiteral("accessSubtitle"));
     theme::setTextStyle(m_subtitle, theme::TextStyle::BodySmall);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_subtitle, "muted");
     column->addWidget(m_subtitle);
 
     // Large text turns the two segments into chips that may wrap.
@@ -228,7 +222,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_customerType = typeButton(QStringLiteral("用户注册"), QStringLiteral("customer"),
                                 LineIcon::Person, "first");
     m_providerType = typeButton(QStringLiteral("机构入驻"), QStringLiteral("provider"),
-                                LineIcon::Storefront, "last");
+                                LineIcon::Building, "last");
     if (chips)
         typeLayout->addStretch(1);
     column->addWidget(m_typeRow);
@@ -237,7 +231,7 @@ QWidget* AccountAccessDialog::buildForm() {
     auto* kindLayout = new QHBoxLayout(m_kindRow);
     kindLayout->setContentsMargins(0, 0, 0, 0);
     kindLayout->addWidget(new QLabel(QStringLiteral("验证方式"), m_kindRow));
-    m_kind = new QComboBox(m_kindRow);
+    m_kind = new ChevronComboBox(m_kindRow);
     m_kind->setObjectName(QStringLiteral("identityKindCombo"));
     m_kind->setAccessibleName(QStringLiteral("验证方式"));
     for (const QString& kind : m_identityKinds)
@@ -255,15 +249,19 @@ QWidget* AccountAccessDialog::buildForm() {
     m_account->setToolTip(QStringLiteral("3–64位字母、数字或 _ . -"));
     m_account->setPlaceholderText(QStringLiteral("登录账号（3–64位字母、数字或 _ . -）"));
     m_account->setMaxLength(64);
-    m_account->addAction(loginIcons::person(), QLineEdit::LeadingPosition);
+    m_account->addAction(lineIcon(LineIcon::Person, theme::kMutedText), QLineEdit::LeadingPosition);
     column->addWidget(m_account);
 
     m_displayName = field(QStringLiteral("你的称呼"), QStringLiteral("displayNameEdit"), form);
     m_displayName->setMaxLength(100);
+    m_displayName->addAction(lineIcon(LineIcon::Badge, theme::kMutedText),
+                             QLineEdit::LeadingPosition);
     column->addWidget(m_displayName);
 
     m_identity = field(QStringLiteral("邮箱地址"), QStringLiteral("identityEdit"), form);
     m_identity->setMaxLength(254);
+    m_identityIcon = new QAction(m_identity);
+    m_identity->addAction(m_identityIcon, QLineEdit::LeadingPosition);
     column->addWidget(m_identity);
 
     m_agreements = new AgreementChoices(
@@ -278,6 +276,7 @@ QWidget* AccountAccessDialog::buildForm() {
     m_code = field(QStringLiteral("邮箱验证码"), QStringLiteral("codeEdit"), form);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->setMaxLength(12);
+    m_code->addAction(lineIcon(LineIcon::Shield, theme::kMutedText), QLineEdit::LeadingPosition);
     m_codeButton = new QPushButton(form);
     m_codeButton->setObjectName(QStringLiteral("requestCodeButton"));
     m_codeButton->setProperty("outlined", true);
@@ -288,7 +287,7 @@ QWidget* AccountAccessDialog::buildForm() {
     column->addLayout(codeRow);
 
     m_password = field(QStringLiteral("设置密码"), QStringLiteral("accessPasswordEdit"), form);
-    m_password->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_password->addAction(lineIcon(LineIcon::Lock, theme::kMutedText), QLineEdit::LeadingPosition);
     m_visibility = new QAction(m_password);
     m_visibility->setObjectName(QStringLiteral("accessPasswordVisibility"));
     m_password->addAction(m_visibility, QLineEdit::TrailingPosition);
@@ -299,7 +298,8 @@ QWidget* AccountAccessDialog::buildForm() {
     column->addWidget(m_password);
     m_confirmation = field(QStringLiteral("确认密码"), QStringLiteral("accessConfirmEdit"), form);
     m_confirmation->setPlaceholderText(QStringLiteral("确认密码（再输入一次密码）"));
-    m_confirmation->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_confirmation->addAction(lineIcon(LineIcon::Lock, theme::kMutedText),
+                              QLineEdit::LeadingPosition);
     column->addWidget(m_confirmation);
 
     m_providerNote =
@@ -400,7 +400,8 @@ void AccountAccessDialog::refresh() {
     setWindowTitle(title);
     m_title->setText(title);
     m_titleIcon->setPixmap(
-        lineIcon(m_recovering ? LineIcon::Lock : LineIcon::Person, theme::kPrimary).pixmap(26, 26));
+        lineIcon(m_recovering ? LineIcon::LockReset : LineIcon::PersonAdd, theme::kPrimary)
+            .pixmap(26, 26));
     m_subtitle->setText(m_recovering
                             ? (email ? QStringLiteral("通过绑定邮箱验证，设置新的登录密码")
                                      : QStringLiteral("通过绑定手机号验证，设置新的登录密码"))
@@ -416,6 +417,8 @@ void AccountAccessDialog::refresh() {
     m_displayName->setAccessibleName(nameLabel);
     const QString identityLabel = email ? QStringLiteral("邮箱地址") : QStringLiteral("手机号");
     m_identity->setPlaceholderText(identityLabel);
+    m_identityIcon->setIcon(
+        lineIcon(email ? LineIcon::Envelope : LineIcon::Phone, theme::kMutedText));
     m_identity->setAccessibleName(identityLabel);
     m_identity->setInputMethodHints(email ? Qt::ImhEmailCharactersOnly
                                           : Qt::ImhDialableCharactersOnly);
@@ -440,7 +443,8 @@ void AccountAccessDialog::refresh() {
     m_password->setEchoMode(echo);
     m_confirmation->setEchoMode(echo);
     const QString tip = m_showPassword ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码");
-    m_visibility->setIcon(loginIcons::eye(m_showPassword));
+    m_visibility->setIcon(
+        lineIcon(m_showPassword ? LineIcon::EyeOff : LineIcon::Eye, theme::kMutedText));
     m_visibility->setToolTip(tip);
     m_visibility->setText(tip);
     for (QObject* associated : m_visibility->associatedObjects()) {
@@ -451,11 +455,10 @@ void AccountAccessDialog::refresh() {
     m_providerNote->setVisible(!m_recovering && provider);
     m_statusLine->setVisible(!m_status.isEmpty());
     m_statusLine->setText(m_status);
-    const QColor statusColor =
-        m_status == kCodeSentForRegistration || m_status == kCodeSentForRecovery
-            ? QColor(0x00, 0x80, 0x80)
-            : theme::kError;
-    m_statusLine->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor.name()));
+    theme::setRole(m_statusLine,
+                   m_status == kCodeSentForRegistration || m_status == kCodeSentForRecovery
+                       ? "success"
+                       : "error");
 
     m_switchMode->setText(m_recovering ? QStringLiteral("返回注册")
                                        : QStringLiteral("已有账号？找回密码"));

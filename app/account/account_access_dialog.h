@@ -79,6 +79,7 @@ private:
     QLineEdit* m_account;
     QLineEdit* m_displayName;
     QLineEdit* m_identity;
+    QAction* m_identityIcon;
     AgreementChoices* m_agreements;
     QLineEdit* m_code;
     QPushButton* m_codeButton;

@@ -53,7 +53,7 @@ AgreementChoices::AgreementChoices(HomePageState& state, Options options, QWidge
     m_testingNote = new QLabel(QStringLiteral("当前协议为内测审阅稿，未正式发布。"), this);
     m_testingNote->setObjectName(prefix + QStringLiteral("-testing-note"));
     m_testingNote->setFont(sized(11));
-    m_testingNote->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_testingNote, "muted");
     layout->addWidget(m_testingNote);
 
     if (m_options.registration) {

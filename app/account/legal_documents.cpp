@@ -26,8 +26,7 @@ QCoro::Task<> HomePageState::_loadLegalDocuments() {
     try {
         // Options are named locals: GCC 12 destroys aggregate temporaries of a co_await
         // expression twice.
-        RequestOptions options;
-        options.authenticated = false;
+        const RequestOptions options = RequestOptions::get().unauthenticated();
         const QJsonValue answer = co_await _request(QStringLiteral("/legal/documents"), options);
         if (answer.isObject())
             loaded = answer.toObject();
@@ -135,9 +134,7 @@ QCoro::Task<bool> HomePageState::_ensurePrivacyConsent() {
     acceptance.insert(QStringLiteral("policy_version"),
                       version.isUndefined() ? QJsonValue(QJsonValue::Null) : version);
     acceptance.insert(QStringLiteral("acknowledge"), true);
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = acceptance;
+    const RequestOptions options = RequestOptions::post(acceptance);
     co_await _request(QStringLiteral("/me/privacy/accept"), options);
     co_return true;
 }

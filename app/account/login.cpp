@@ -81,10 +81,7 @@ QCoro::Task<> HomePageState::_login() {
         body.insert(QStringLiteral("password"), _password->text());
         body.insert(QStringLiteral("device_name"), QStringLiteral("windows"));
         body.insert(QStringLiteral("remember_me"), true);
-        RequestOptions options; // a named local, see _loadLegalDocuments
-        options.method = QStringLiteral("POST");
-        options.authenticated = false;
-        options.body = body;
+        const RequestOptions options = RequestOptions::post(body).unauthenticated();
         const QJsonValue answer = co_await _request(QStringLiteral("/login"), options);
         if (!alive || _sessionGeneration != generation)
             co_return;
@@ -138,7 +135,7 @@ QCoro::Task<> HomePageState::_login() {
         co_await _loadSessionLists();
         if (!alive)
             co_return;
-        _update([&] { _navIndex = 0; });
+        _update([&] { _navIndex = NavHome; });
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,11 +1,11 @@
 #include "account/login_page.h"
 
-#include "account/login_icons.h"
 #include "look/brand_mark.h"
 #include "look/brand_slogan.h"
 #include "state/home_page_state.h"
 #include "ui/busy_press.h"
 #include "ui/card_shadow.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -99,7 +99,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     subtitle->setObjectName(QStringLiteral("loginSubtitle"));
     subtitle->setAlignment(Qt::AlignCenter);
     theme::setTextStyle(subtitle, theme::TextStyle::BodySmall);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(subtitle, "muted");
     layout->addWidget(subtitle);
 
     auto* types = new QHBoxLayout;
@@ -124,7 +124,8 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_username->setObjectName(QStringLiteral("usernameEdit"));
     m_username->setPlaceholderText(QStringLiteral("账号"));
     m_username->setAccessibleName(QStringLiteral("账号"));
-    m_username->addAction(loginIcons::person(), QLineEdit::LeadingPosition);
+    m_username->addAction(lineIcon(LineIcon::Person, theme::kMutedText),
+                          QLineEdit::LeadingPosition);
     TextController::bind(m_username, m_state._username);
     layout->addWidget(m_username);
 
@@ -132,7 +133,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_password->setObjectName(QStringLiteral("passwordEdit"));
     m_password->setPlaceholderText(QStringLiteral("密码"));
     m_password->setAccessibleName(QStringLiteral("密码"));
-    m_password->addAction(loginIcons::lock(), QLineEdit::LeadingPosition);
+    m_password->addAction(lineIcon(LineIcon::Lock, theme::kMutedText), QLineEdit::LeadingPosition);
     m_visibility = new QAction(m_password);
     m_visibility->setObjectName(QStringLiteral("passwordVisibilityAction"));
     m_password->addAction(m_visibility, QLineEdit::TrailingPosition);
@@ -148,7 +149,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     });
     TextController::bind(m_password, m_state._password);
     connect(m_password, &QLineEdit::returnPressed, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+            m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_password);
 
     layout->addWidget(m_state._agreementChoices(
@@ -163,7 +164,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     QFont noticeFont = theme::font(theme::TextStyle::BodyMedium);
     noticeFont.setPointSize(13);
     m_notice->setFont(noticeFont);
-    m_notice->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_notice, "error");
     layout->addWidget(m_notice);
 
     m_login = new QPushButton(QStringLiteral("登录"), m_card);
@@ -172,8 +173,7 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_login->setProperty("filled", true);
     m_login->setFixedHeight(46);
     m_login->setAutoDefault(false);
-    connect(m_login, &QPushButton::clicked, this,
-            [this] { m_state._start(m_state._attemptLogin()); });
+    connect(m_login, &QPushButton::clicked, this, m_state._starter(&HomePageState::_attemptLogin));
     layout->addWidget(m_login);
 
     // Registration and password recovery open the account access dialog.
@@ -198,14 +198,11 @@ void LoginPage::buildForm(QVBoxLayout* layout) {
     m_guest->setObjectName(QStringLiteral("guestButton"));
     m_guest->setAccessibleName(m_guest->text());
     m_guest->setAutoDefault(false);
-    m_guest->setStyleSheet(
-        QStringLiteral("QPushButton#guestButton { background: transparent; border: 1px solid "
-                       "%1; }")
-            .arg(theme::kFieldBorder.name()));
+    theme::setRole(m_guest, "outline");
     connect(m_guest, &QPushButton::clicked, this, [this] {
         m_state._update([&] {
             m_state._guestBrowsing = true;
-            m_state._navIndex = 0;
+            m_state._navIndex = NavHome;
         });
         m_state._start(m_state._loadContent());
         m_state._start(m_state._loadServices());
@@ -228,7 +225,8 @@ void LoginPage::refresh() {
 
     m_password->setEchoMode(s._showPassword ? QLineEdit::Normal : QLineEdit::Password);
     const QString tip = s._showPassword ? QStringLiteral("隐藏密码") : QStringLiteral("显示密码");
-    m_visibility->setIcon(loginIcons::eye(s._showPassword));
+    m_visibility->setIcon(
+        lineIcon(s._showPassword ? LineIcon::EyeOff : LineIcon::Eye, theme::kMutedText));
     m_visibility->setToolTip(tip);
     m_visibility->setText(tip);
     if (m_visibilityButton)

@@ -24,9 +24,7 @@ QCoro::Task<> savePasswordChange(QPointer<HomePageState> state,
     QJsonObject body;
     body.insert(QStringLiteral("current_password"), state->_password->text());
     body.insert(QStringLiteral("new_password"), fresh);
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = body;
+    const RequestOptions options = RequestOptions::post(body);
     std::function<QCoro::Task<>()> send = [state, options, fresh]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
         if (state)

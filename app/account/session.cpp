@@ -15,13 +15,9 @@ namespace yvn {
 
 namespace {
 
-RequestOptions bearerOnly(const QString& method, const QString& token) {
-    return RequestOptions{.method = method,
-                          .authenticated = false,
-                          .body = std::nullopt,
-                          .extraHeaders =
-                              QMap<QString, QString>{{QStringLiteral("authorization"),
-                                                      QStringLiteral("Bearer ") + token}}};
+RequestOptions bearerOnly(const RequestOptions& options, const QString& token) {
+    return options.unauthenticated().withHeader(QStringLiteral("authorization"),
+                                                QStringLiteral("Bearer ") + token);
 }
 
 // Only a folder this program made for chat media, directly inside the system's temporary
@@ -93,7 +89,7 @@ QCoro::Task<> HomePageState::_restoreSession() {
         _verifyingSession = true;
 
         // A named local: GCC 12 destroys aggregate temporaries of a co_await twice.
-        const RequestOptions options = bearerOnly(QStringLiteral("GET"), token);
+        const RequestOptions options = bearerOnly(RequestOptions::get(), token);
         const QJsonValue answer = co_await _request(QStringLiteral("/me"), options);
         if (!alive)
             co_return;
@@ -290,7 +286,7 @@ QCoro::Task<> HomePageState::_logout() {
         _serviceCategory.clear();
         _contentQuery.clear();
         _contentCategory.clear();
-        _navIndex = 0;
+        _navIndex = NavHome;
         _providerInitialTab = 0;
         _ordersPage = 1;
         _providerServices = JsonList();
@@ -337,7 +333,7 @@ QCoro::Task<> HomePageState::_logout() {
 
     if (token && _effectiveBase() == base) {
         try {
-            const RequestOptions options = bearerOnly(QStringLiteral("POST"), *token);
+            const RequestOptions options = bearerOnly(RequestOptions::post(), *token);
             co_await _request(QStringLiteral("/logout"), options);
         } catch (...) {
             // The server forgets the token on its own when it expires.

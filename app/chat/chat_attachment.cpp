@@ -2,6 +2,8 @@
 
 #include "chat/attachment_rules.h"
 #include "chat/image_zoom_dialog.h"
+#include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,17 @@ QPushButton* flatButton(const QString& role, const QString& text, QWidget* paren
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+// A file name of any length stays on the button's first line: its middle gives way, so the
+// extension and the size stay readable; the tooltip and the screen reader get all of it.
+void showFileLabel(QPushButton* button, const QJsonObject& attachment) {
+    constexpr int kNameWidth = 260;
+    const QString full = fileRowLabel(attachment);
+    button->setText(button->fontMetrics().elidedText(full, Qt::ElideMiddle, kNameWidth) +
+                    QStringLiteral("\n点击保存文件"));
+    button->setToolTip(full);
+    button->setAccessibleName(full);
 }
 
 } // namespace
@@ -109,7 +121,7 @@ void ChatAttachment::setAttachment(QJsonObject attachment) {
     if (m_voice)
         m_voice->setText(voiceButtonLabel(m_attachment));
     if (m_file)
-        m_file->setText(fileRowLabel(m_attachment) + QStringLiteral("\n点击保存文件"));
+        showFileLabel(m_file, m_attachment);
     if (!sameImage)
         loadImage();
 }
@@ -165,11 +177,11 @@ void ChatAttachment::build() {
         line->setContentsMargins(0, 0, 0, 0);
         m_voice =
             flatButton(QStringLiteral("attachmentPlayVoice"), voiceButtonLabel(m_attachment), row);
-        m_voice->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+        m_voice->setIcon(lineIcon(LineIcon::Play, theme::kPrimary));
         connect(m_voice, &QPushButton::clicked, this, &ChatAttachment::play);
         auto* saveVoice = new QToolButton(row);
         saveVoice->setObjectName(QStringLiteral("attachmentSaveVoice"));
-        saveVoice->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+        saveVoice->setIcon(lineIcon(LineIcon::Download, theme::kText));
         saveVoice->setToolTip(QStringLiteral("保存语音"));
         saveVoice->setAccessibleName(QStringLiteral("保存语音"));
         saveVoice->setAutoRaise(true);
@@ -180,10 +192,9 @@ void ChatAttachment::build() {
         column->addWidget(row);
         return;
     }
-    m_file = flatButton(QStringLiteral("attachmentFile"),
-                        fileRowLabel(m_attachment) + QStringLiteral("\n点击保存文件"), this);
-    m_file->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
-    m_file->setStyleSheet(QStringLiteral("text-align: left;"));
+    m_file = flatButton(QStringLiteral("attachmentFile"), QString(), this);
+    showFileLabel(m_file, m_attachment);
+    m_file->setIcon(lineIcon(LineIcon::Document, theme::kPrimary));
     connect(m_file, &QPushButton::clicked, this, &ChatAttachment::save);
     column->addWidget(m_file);
 }

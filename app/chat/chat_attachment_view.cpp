@@ -15,14 +15,14 @@ QWidget* chatAttachmentView(HomePageState& state, const QJsonObject& message, QW
                 throw SupersededRequest();
             return alive->_loadAttachment(std::move(id));
         },
-        [alive](const QJsonObject& attachment) {
-            if (alive)
-                alive->_startQuietly(alive->_saveAttachment(attachment));
-        },
-        [alive](const QJsonObject& attachment) {
-            if (alive)
-                alive->_startQuietly(alive->_playVoice(attachment));
-        },
+        state._quietStarterTaking<const QJsonObject&>(
+            [](HomePageState& s, const QJsonObject& attachment) {
+                return s._saveAttachment(attachment);
+            }),
+        state._quietStarterTaking<const QJsonObject&>(
+            [](HomePageState& s, const QJsonObject& attachment) {
+                return s._playVoice(attachment);
+            }),
         parent);
 }
 

@@ -6,7 +6,8 @@
 #include "chat/message_list_view.h"
 #include "platform/audio_player.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
 
@@ -15,21 +16,27 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace yvn {
 
 namespace {
 
-QToolButton* toolButton(const QString& role, const QString& text, QWidget* parent) {
+// A flat button with a line icon; its text is the tooltip and the screen reader's name also
+// where only the icon shows.
+QToolButton* toolButton(const QString& role, const QString& text, LineIcon icon, QWidget* parent,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon) {
     auto* button = new QToolButton(parent);
     button->setObjectName(role);
     button->setText(text);
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setAutoRaise(true);
+    button->setIcon(lineIcon(icon, theme::kText));
+    button->setIconSize(QSize(20, 20));
+    button->setToolButtonStyle(style);
     return button;
 }
 
@@ -46,38 +53,33 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     quotes->setObjectName(QStringLiteral("quotesButton"));
     quotes->setAccessibleName(quotes->text());
     quotes->setProperty("flat", true);
-    connect(quotes, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_showQuotesSheet());
-    });
+    quotes->setIcon(lineIcon(LineIcon::PriceChange, theme::kPrimary));
+    connect(quotes, &QPushButton::clicked, this, state._starter(&HomePageState::_showQuotesSheet));
     auto* quotesRow = new QHBoxLayout;
     quotesRow->addStretch(1);
     quotesRow->addWidget(quotes);
     column->addLayout(quotesRow);
 
     auto* header = new QHBoxLayout;
-    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"), this);
-    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    back->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto* back = toolButton(QStringLiteral("chatBackButton"), QStringLiteral("返回"),
+                            LineIcon::ArrowBack, this, Qt::ToolButtonIconOnly);
     connect(back, &QToolButton::clicked, this, [alive] {
         if (alive)
             alive->_closeConversation();
     });
-    m_title = new QLabel(this);
+    // One line, elided: a long name must not widen the page past the window.
+    m_title = new ElidedLabel({}, 1, this);
     m_title->setObjectName(QStringLiteral("chatTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleLarge);
-    auto* manage =
-        toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"), this);
-    manage->setText(QStringLiteral("⋮"));
+    auto* manage = toolButton(QStringLiteral("conversationMenuButton"), QStringLiteral("会话管理"),
+                              LineIcon::DotsVertical, this, Qt::ToolButtonIconOnly);
     m_conversationMenu = new QMenu(this);
     m_conversationMenu->setObjectName(QStringLiteral("conversationMenu"));
     QAction* block = m_conversationMenu->addAction(QStringLiteral("屏蔽此用户"));
     block->setObjectName(QStringLiteral("blockUserAction"));
-    connect(block, &QAction::triggered, this, [alive] {
-        if (alive)
-            alive->_start(alive->_moderateMessage(QJsonObject(), QStringLiteral("block")));
-    });
+    connect(block, &QAction::triggered, this, state._starter([](HomePageState& s) {
+        return s._moderateMessage(QJsonObject(), QStringLiteral("block"));
+    }));
     connect(manage, &QToolButton::clicked, this, [this, manage] {
         m_conversationMenu->popup(manage->mapToGlobal(QPoint(0, manage->height())));
     });
@@ -89,47 +91,39 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_empty = new QLabel(QStringLiteral("发送一条消息开始沟通"), this);
     m_empty->setObjectName(QStringLiteral("chatEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_empty, "muted");
     column->addWidget(m_empty, 1);
 
     HomePageState* s = &state;
     m_list = new MessageListView(
         state,
-        [alive](const QJsonObject& message, const QString& action) {
-            if (alive)
-                alive->_start(alive->_moderateMessage(message, action));
-        },
+        state._starterTaking<const QJsonObject&, const QString&>(
+            [](HomePageState& s, const QJsonObject& message, const QString& action) {
+                return s._moderateMessage(message, action);
+            }),
         [s](const QJsonObject& message) { return s->_isOwnMessage(message); }, this);
     column->addWidget(m_list, 1);
 
     auto* tools = new QHBoxLayout;
-    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"), this);
-    quick->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(quick, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_chooseQuickReply());
-    });
+    auto* quick = toolButton(QStringLiteral("quickReplyButton"), QStringLiteral("快捷回复"),
+                             LineIcon::QuickReply, this);
+    connect(quick, &QToolButton::clicked, this, state._starter(&HomePageState::_chooseQuickReply));
     tools->addWidget(quick);
     // Picture, file and voice: sent through the attachments' own operations.
-    for (const auto& [role, text] :
-         {std::pair{"pictureButton", "发送图片"}, std::pair{"fileButton", "发送文件"},
-          std::pair{"voiceButton", "录制语音"}}) {
-        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), this);
+    for (const auto& [role, text, icon] :
+         {std::tuple{"pictureButton", "发送图片", LineIcon::Picture},
+          std::tuple{"fileButton", "发送文件", LineIcon::PaperClip},
+          std::tuple{"voiceButton", "录制语音", LineIcon::Microphone}}) {
+        auto* button = toolButton(QString::fromLatin1(role), QString::fromUtf8(text), icon, this);
         m_attachmentButtons.append(button);
         tools->addWidget(button);
     }
-    connect(m_attachmentButtons[0], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_pickChatAttachment(true));
-    });
-    connect(m_attachmentButtons[1], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_pickChatAttachment(false));
-    });
-    connect(m_attachmentButtons[2], &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_recordVoice());
-    });
+    connect(m_attachmentButtons[0], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_pickChatAttachment, true));
+    connect(m_attachmentButtons[1], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_pickChatAttachment, false));
+    connect(m_attachmentButtons[2], &QToolButton::clicked, this,
+            state._starter(&HomePageState::_recordVoice));
     m_spinner = new QProgressBar(this);
     m_spinner->setObjectName(QStringLiteral("attachmentSpinner"));
     m_spinner->setRange(0, 0);
@@ -137,7 +131,8 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     m_spinner->setTextVisible(false);
     tools->addWidget(m_spinner);
     tools->addStretch(1);
-    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"), this);
+    auto* stop = toolButton(QStringLiteral("stopPlaybackButton"), QStringLiteral("停止播放"),
+                            LineIcon::Stop, this);
     connect(stop, &QToolButton::clicked, this, [alive] {
         if (alive && alive->_player)
             alive->_player->stop();
@@ -146,10 +141,7 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     column->addLayout(tools);
 
     auto* composerRow = new QHBoxLayout;
-    auto send = [alive] {
-        if (alive)
-            alive->_startQuietly(alive->_sendMessage());
-    };
+    auto send = state._quietStarter(&HomePageState::_sendMessage);
     m_composer = new ComposerEdit(send, this);
     TextController::bind(m_composer, state._message);
     auto* sendButton = new QToolButton(this);
@@ -157,10 +149,9 @@ ChatView::ChatView(HomePageState& state, QWidget* parent) : QWidget(parent), m_s
     sendButton->setToolTip(QStringLiteral("发送"));
     sendButton->setAccessibleName(QStringLiteral("发送"));
     sendButton->setText(QStringLiteral("发送"));
-    sendButton->setIcon(hallIcon(HallIcon::Chat, theme::kOnPrimary));
+    sendButton->setIcon(lineIcon(LineIcon::Send, theme::kOnPrimary));
+    sendButton->setIconSize(QSize(20, 20));
     sendButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    sendButton->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; }")
-                                  .arg(theme::kPrimary.name()));
     sendButton->setFixedSize(36, 36);
     connect(sendButton, &QToolButton::clicked, this, send);
     composerRow->addWidget(m_composer, 1);
@@ -189,17 +180,9 @@ void ChatView::refresh() {
 
 QWidget* HomePageState::_chatPage() {
     auto* page = new ChatView(*this);
-    QPointer<HomePageState> alive = _alive();
-    ChatFileDrops::install(page, {.sendFiles =
-                                      [alive](QStringList files) {
-                                          if (alive)
-                                              alive->_start(alive->_sendChatFiles(files));
-                                      },
-                                  .sendPicture =
-                                      [alive](QImage picture) {
-                                          if (alive)
-                                              alive->_start(alive->_pasteChatPicture(picture));
-                                      }});
+    ChatFileDrops::install(
+        page, {.sendFiles = _starterTaking<QStringList>(&HomePageState::_sendChatFiles),
+               .sendPicture = _starterTaking<QImage>(&HomePageState::_pasteChatPicture)});
     return page;
 }
 

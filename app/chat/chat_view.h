@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace yvn {
 
+class ElidedLabel;
+
 class ComposerEdit;
 class HomePageState;
 class MessageListView;
@@ -29,7 +31,7 @@ private:
     void refresh();
 
     HomePageState& m_state;
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QMenu* m_conversationMenu;
     QLabel* m_empty;
     MessageListView* m_list;

@@ -1,5 +1,6 @@
 #include "chat/composer_edit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QTextDocument>
 
@@ -12,7 +13,10 @@ ComposerEdit::ComposerEdit(std::function<void()> send, QWidget* parent)
     setPlaceholderText(QStringLiteral("输入消息"));
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    connect(document(), &QTextDocument::contentsChanged, this, &ComposerEdit::fitHeight);
+    // The plain-text layout reports its size in lines, wrapped lines included, and reports
+    // again when a new width wraps the text differently.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &ComposerEdit::fitHeight);
     fitHeight();
 }
 
@@ -26,9 +30,18 @@ void ComposerEdit::keyPressEvent(QKeyEvent* event) {
     QPlainTextEdit::keyPressEvent(event);
 }
 
+bool ComposerEdit::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    // The style sheet's border and padding arrive with polishing, after construction.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::FontChange)
+        fitHeight();
+    return handled;
+}
+
 void ComposerEdit::fitHeight() {
     // One to four visible lines; longer text scrolls inside the field.
-    const int lines = qBound(1, document()->blockCount(), 4);
+    const int lines = qBound(1, document()->lineCount(), 4);
     const int lineHeight = fontMetrics().lineSpacing();
     const int frame = int(document()->documentMargin() * 2) + frameWidth() * 2 + 4;
     setFixedHeight(lines * lineHeight + frame);

@@ -1,7 +1,8 @@
 #include "chat/conversation_card.h"
 
 #include "chat/chat_rules.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/theme.h"
 
@@ -26,27 +27,24 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     setObjectName(QStringLiteral("conversationCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#conversationCard { background: %1; border-radius: 12px; }")
-                      .arg(theme::kCard.name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     auto* avatar = new QLabel(this);
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                              .arg(theme::kPrimaryContainer.name()));
-    avatar->setPixmap(hallIcon(HallIcon::Storefront, theme::kOnPrimaryContainer, 22).pixmap(22));
+    theme::setRole(avatar, "avatar");
+    avatar->setPixmap(lineIcon(LineIcon::Storefront, theme::kOnPrimaryContainer).pixmap(22));
     row->addWidget(avatar);
 
     auto* texts = new QVBoxLayout;
-    m_title = new QLabel(this);
+    // One line each, elided: a long name or last message must not widen the card (and with it
+    // the whole list) past the window.
+    m_title = new ElidedLabel({}, 1, this);
     m_title->setObjectName(QStringLiteral("conversationTitle"));
-    m_title->setTextFormat(Qt::PlainText);
     theme::setTextStyle(m_title, theme::TextStyle::TitleMedium);
-    m_preview = new QLabel(this);
+    m_preview = new ElidedLabel({}, 1, this);
     m_preview->setObjectName(QStringLiteral("conversationPreview"));
-    m_preview->setTextFormat(Qt::PlainText);
-    m_preview->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    m_preview->setColor(theme::kMutedText);
     texts->addWidget(m_title);
     texts->addWidget(m_preview);
     row->addLayout(texts, 1);
@@ -55,23 +53,20 @@ ConversationCard::ConversationCard(std::function<void(const QJsonObject&)> open,
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("conversationTime"));
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_time, "muted");
     row->addWidget(m_time, 0, Qt::AlignTop);
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("unreadBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->setMinimumWidth(20);
-    m_badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 10px; "
-                                          "padding: 1px 6px;")
-                               .arg(theme::kError.name()));
     row->addWidget(m_badge);
 
     m_assignButton = new QToolButton(this);
     m_assignButton->setObjectName(QStringLiteral("assignStaffButton"));
     m_assignButton->setToolTip(QStringLiteral("分派客服"));
     m_assignButton->setAccessibleName(QStringLiteral("分派客服"));
-    m_assignButton->setIcon(hallIcon(HallIcon::Person, theme::kText, 18));
+    m_assignButton->setIcon(lineIcon(LineIcon::Person, theme::kText));
     m_assignButton->setIconSize(QSize(18, 18));
     m_assignButton->setAutoRaise(true);
     connect(m_assignButton, &QToolButton::clicked, this, [this] { m_assign(m_conversation); });

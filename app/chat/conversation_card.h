@@ -12,6 +12,8 @@ class QToolButton;
 
 namespace yvn {
 
+class ElidedLabel;
+
 // One conversation of the "消息" list: avatar, peer, preview, unread badge and, for
 // institution owners, "分派客服". A tap opens it; a long press assigns (owners).
 class YVN_APP_EXPORT ConversationCard : public QFrame {
@@ -33,8 +35,8 @@ private:
     QJsonObject m_conversation;
     bool m_owner = false;
     QElapsedTimer m_pressed;
-    QLabel* m_title;
-    QLabel* m_preview;
+    ElidedLabel* m_title;
+    ElidedLabel* m_preview;
     QLabel* m_time;
     QLabel* m_badge;
     QToolButton* m_assignButton;

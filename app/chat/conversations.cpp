@@ -39,7 +39,7 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         ChatSession& chat = _session->part<ChatSession>();
         chat.messageIds.clear();
         chat.messagesCursor = 0;
-        _navIndex = 3;
+        _navIndex = NavMessages;
     });
     const auto stillOpen = [this, generation, id] {
         return _sessionGeneration == generation && _activeConversation &&
@@ -105,9 +105,8 @@ QCoro::Task<> HomePageState::_startConversation(QString username) {
             co_await _openConversation(*found);
             co_return;
         }
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{{QStringLiteral("peer_username"), username}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("peer_username"), username}});
         const QJsonValue answer = co_await _request(QStringLiteral("/conversations"), options);
         if (!alive)
             co_return;

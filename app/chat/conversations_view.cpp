@@ -3,7 +3,7 @@
 #include "chat/chat_rules.h"
 #include "chat/conversation_card.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/pull_refresh.h"
 #include "ui/theme.h"
 
@@ -23,12 +23,11 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(24, 20, 24, 20);
     m_column->setSpacing(10);
-    auto alive = state._alive();
 
     auto* header = new QHBoxLayout;
     m_assignHint = new QLabel(content);
     m_assignHint->setObjectName(QStringLiteral("assignHint"));
-    m_assignHint->setPixmap(hallIcon(HallIcon::Person, theme::kText, 22).pixmap(22));
+    m_assignHint->setPixmap(lineIcon(LineIcon::Person, theme::kText).pixmap(22));
     m_assignHint->setToolTip(QStringLiteral("长按会话可分派或收回客服"));
     m_assignHint->setAccessibleName(m_assignHint->toolTip());
     auto* title = new QLabel(QStringLiteral("消息"), content);
@@ -38,13 +37,11 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_contact->setObjectName(QStringLiteral("contactProviderButton"));
     m_contact->setToolTip(QStringLiteral("联系服务方"));
     m_contact->setAccessibleName(QStringLiteral("联系服务方"));
-    m_contact->setIcon(hallIcon(HallIcon::Chat, theme::kText, 22));
+    m_contact->setIcon(lineIcon(LineIcon::ChatBubble, theme::kText));
     m_contact->setIconSize(QSize(22, 22));
     m_contact->setAutoRaise(true);
-    connect(m_contact, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_chooseProviderConversation());
-    });
+    connect(m_contact, &QToolButton::clicked, this,
+            state._starter(&HomePageState::_chooseProviderConversation));
     header->addWidget(m_assignHint);
     header->addWidget(title, 1);
     header->addWidget(m_contact);
@@ -55,13 +52,12 @@ ConversationsView::ConversationsView(HomePageState& state, QWidget* parent)
     m_empty->setWordWrap(true);
     m_column->addWidget(m_empty);
     m_column->addStretch(1);
+    // Cards follow the server's order below the header and the empty line.
+    m_cards.place(m_column, 2);
     setWidget(content);
 
     // A failed pull leaves the list as it was, without a message.
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_startQuietly(alive->_loadConversations());
-    });
+    new PullRefresh(this, state._quietStarter(&HomePageState::_loadConversations));
     connect(&state, &HomePageState::changed, this, &ConversationsView::refresh);
     refresh();
 }
@@ -73,46 +69,24 @@ void ConversationsView::refresh() {
     m_contact->setVisible(isCustomer(s._user));
     m_empty->setVisible(s._conversations.isEmpty());
 
-    auto alive = m_state._alive();
-    QList<ConversationCard*> next;
-    QHash<qint64, ConversationCard*> byId;
-    for (const QJsonObject& conversation : s._conversations) {
-        const qint64 id = conversation.value(QStringLiteral("id")).toInteger();
-        if (byId.contains(id))
-            continue;
-        ConversationCard* card = m_byId.take(id);
-        if (!card) {
-            card = new ConversationCard(
-                [alive](const QJsonObject& chosen) {
-                    if (alive)
-                        alive->_startQuietly(alive->_openConversation(chosen));
-                },
-                [alive](const QJsonObject& chosen) {
-                    if (alive)
-                        alive->_startQuietly(
-                            alive->_assignStaff(QStringLiteral("conversation"),
-                                                chosen.value(QStringLiteral("id")).toInteger()));
-                },
-                widget());
-        }
-        card->setConversation(conversation, owner);
-        next.append(card);
-        byId.insert(id, card);
-    }
-    for (ConversationCard* gone : std::as_const(m_byId))
-        delete gone;
-    // Cards follow the server's order below the header and the empty line.
-    const int first = 2;
-    for (int i = 0; i < next.size(); ++i) {
-        QLayoutItem* item = m_column->itemAt(first + i);
-        if (item && item->widget() == next[i])
-            continue;
-        m_column->removeWidget(next[i]);
-        m_column->insertWidget(first + i, next[i]);
-        next[i]->show();
-    }
-    m_cards = next;
-    m_byId = byId;
+    m_cards.sync(
+        s._conversations,
+        [this](const QJsonObject&) {
+            return new ConversationCard(m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._openConversation(chosen);
+                                            }),
+                                        m_state._quietStarterTaking<const QJsonObject&>(
+                                            [](HomePageState& s, const QJsonObject& chosen) {
+                                                return s._assignStaff(
+                                                    QStringLiteral("conversation"),
+                                                    chosen.value(QStringLiteral("id")).toInteger());
+                                            }),
+                                        widget());
+        },
+        [owner](ConversationCard* card, const QJsonObject& conversation) {
+            card->setConversation(conversation, owner);
+        });
 }
 
 QWidget* HomePageState::_conversationsPage() {

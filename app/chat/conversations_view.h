@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/keyed_rows.h"
 
-#include <QHash>
 #include <QScrollArea>
 
 class QLabel;
@@ -20,7 +20,7 @@ class YVN_APP_EXPORT ConversationsView : public QScrollArea {
     Q_OBJECT
 public:
     explicit ConversationsView(HomePageState& state, QWidget* parent = nullptr);
-    QList<ConversationCard*> cards() const { return m_cards; }
+    QList<ConversationCard*> cards() const { return m_cards.rows(); }
 
 private:
     void refresh();
@@ -30,8 +30,7 @@ private:
     QLabel* m_assignHint;
     QToolButton* m_contact;
     QLabel* m_empty;
-    QList<ConversationCard*> m_cards;
-    QHash<qint64, ConversationCard*> m_byId;
+    KeyedRows<ConversationCard> m_cards;
 };
 
 } // namespace yvn

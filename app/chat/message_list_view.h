@@ -2,11 +2,12 @@
 
 #include "app_export.h"
 #include "chat/message_row.h"
+#include "ui/keyed_rows.h"
 
-#include <QHash>
 #include <QList>
 #include <QScrollArea>
 #include <functional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -30,9 +31,12 @@ public:
     // The list is read in place (a copy would make every append copy it again), so it must
     // outlive the view or the next sync.
     void sync(qint64 conversationId, const JsonList& messages, JsonList pending = {});
-    QList<MessageRow*> rows() const { return m_rows; }
+    QList<MessageRow*> rows() const { return m_rows.rows(); }
 
 private:
+    // A stored message by its id, a pending one by its client id (and id 0).
+    using RowKey = std::pair<qint64, QString>;
+
     void reconcile();
     qsizetype total() const { return m_messages ? m_messages->size() + m_pending.size() : 0; }
     void growIfNearEnd();
@@ -45,11 +49,9 @@ private:
     qint64 m_conversation = -1;
     const JsonList* m_messages = nullptr;
     JsonList m_pending;
-    QHash<QString, MessageRow*> m_pendingRows;
     qsizetype m_known = 0; // the list's size at the last sync
     int m_limit = kBatch;
-    QList<MessageRow*> m_rows;
-    QHash<qint64, MessageRow*> m_byId;
+    KeyedRows<MessageRow, RowKey> m_rows;
 };
 
 } // namespace yvn

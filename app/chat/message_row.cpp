@@ -2,6 +2,7 @@
 
 #include "chat/chat_attachment_view.h"
 #include "chat/chat_rules.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/theme.h"
 
@@ -18,7 +19,11 @@ namespace yvn {
 
 namespace {
 
-constexpr int kMaxBubbleWidth = 520;
+// A bubble takes up to two thirds of the list's width: narrower, long messages become tall
+// thin columns; wider, the eye loses the line.
+constexpr int kBubbleShareNumerator = 2;
+constexpr int kBubbleShareDenominator = 3;
+constexpr int kBubblePadding = 11;
 
 QString textOf(const QJsonValue& value) {
     if (value.isString())
@@ -40,6 +45,9 @@ QLabel* plainLabel(const QString& role, QWidget* parent) {
 MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
     : QWidget(parent), m_state(state), m_moderate(std::move(moderate)) {
     setObjectName(QStringLiteral("messageRow"));
+    // The row takes the list's width whatever its bubble asked for at a wider width; the
+    // bubble then fits itself to the row (fitBubble), so the list never scrolls sideways.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_dayLine = plainLabel(QStringLiteral("messageDayLine"), this);
@@ -51,9 +59,9 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
 
     m_bubble = new QFrame(this);
     m_bubble->setObjectName(QStringLiteral("messageBubble"));
-    m_bubble->setMaximumWidth(kMaxBubbleWidth);
     m_bubbleColumn = new QVBoxLayout(m_bubble);
-    m_bubbleColumn->setContentsMargins(11, 11, 11, 11);
+    m_bubbleColumn->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding,
+                                       kBubblePadding);
     m_bubbleColumn->setSpacing(4);
 
     auto* top = new QHBoxLayout;
@@ -63,14 +71,15 @@ MessageRow::MessageRow(HomePageState& state, Moderate moderate, QWidget* parent)
     m_sender = plainLabel(QStringLiteral("messageSender"), m_bubble);
     m_menuButton = new QToolButton(m_bubble);
     m_menuButton->setObjectName(QStringLiteral("messageMenuButton"));
-    m_menuButton->setText(QStringLiteral("⋯"));
+    m_menuButton->setIcon(lineIcon(LineIcon::DotsHorizontal, theme::kMutedText));
+    m_menuButton->setIconSize(QSize(18, 18));
     m_menuButton->setToolTip(QStringLiteral("消息管理"));
     m_menuButton->setAccessibleName(QStringLiteral("消息管理"));
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setFixedSize(22, 22);
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(m_menuButton, &QToolButton::clicked, this, &MessageRow::showMenu);
     top->addWidget(m_sender, 1);
-    top->addWidget(m_menuButton);
+    top->addWidget(m_menuButton, 0, Qt::AlignRight);
     m_bubbleColumn->addLayout(top);
 
     m_footer = plainLabel(QStringLiteral("messageFooter"), m_bubble);
@@ -102,15 +111,6 @@ QMenu* MessageRow::menu() {
     m_retry->setVisible(pending == QLatin1String("failed"));
     m_delete->setVisible(pending == QLatin1String("failed"));
     return m_menu;
-}
-
-QString MessageRow::styleSheet() {
-    return QStringLiteral("#messageBubble { background: #FFFFFF; border-radius: 12px; }"
-                          "#messageBubble[own=\"true\"] { background: %1; }"
-                          "QLabel#messageSender { color: %2; font-size: 11pt; }"
-                          "QLabel#messageFooter { color: %2; font-size: 10pt; }"
-                          "QLabel#messageDayLine { color: %2; font-size: 10pt; padding: 6px; }")
-        .arg(theme::kPrimaryContainer.name(), theme::kMutedText.name());
 }
 
 void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTime& now) {
@@ -148,7 +148,8 @@ void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTim
         }
     }
     m_sender->setVisible(!own);
-    m_sender->setText(own ? QString() : textOf(message.value(QStringLiteral("sender_name"))));
+    m_senderName = own ? QString() : textOf(message.value(QStringLiteral("sender_name")));
+    m_sender->setToolTip(m_senderName);
 
     if (rebuildContent) {
         delete m_content;
@@ -164,6 +165,7 @@ void MessageRow::setMessage(const QJsonObject& message, bool own, const QDateTim
     }
     if (!hasAttachment)
         static_cast<QLabel*>(m_content)->setText(textOf(message.value(QStringLiteral("body"))));
+    fitBubble();
 
     m_day = dayOfServerTime(message.value(QStringLiteral("created_at")).toString(), now);
     updateFooter(now);
@@ -197,6 +199,28 @@ void MessageRow::updateFooter(const QDateTime& now) {
         footer +=
             QLatin1Char(' ') + deliveryLabel(m_message.value(QStringLiteral("delivery_status")));
     m_footer->setText(footer);
+}
+
+void MessageRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitBubble();
+}
+
+void MessageRow::fitBubble() {
+    const int widest = width() * kBubbleShareNumerator / kBubbleShareDenominator;
+    m_bubble->setMaximumWidth(widest);
+    // A wrapping label asks for a narrow width of its own; the text's natural width, up to
+    // the bubble's, lets a bubble grow with its message before it wraps.
+    if (auto* body = qobject_cast<QLabel*>(m_content)) {
+        int natural = 0;
+        for (const QString& line : body->text().split(QLatin1Char('\n')))
+            natural = qMax(natural, body->fontMetrics().horizontalAdvance(line) + 1);
+        body->setMinimumWidth(qMin(natural, qMax(0, widest - 2 * kBubblePadding)));
+    }
+    // The sender's name stays on its line beside the menu button, elided.
+    const int nameRoom = widest - 2 * kBubblePadding - m_menuButton->sizeHint().width() - 4;
+    m_sender->setText(
+        m_sender->fontMetrics().elidedText(m_senderName, Qt::ElideRight, qMax(0, nameRoom)));
 }
 
 void MessageRow::setDayLine(const QString& text) {

@@ -40,11 +40,13 @@ public:
     std::optional<QDate> day() const { return m_day; }
     // The "消息管理" menu, made on first use.
     QMenu* menu();
-    // The one style sheet of the list that holds the rows.
-    static QString styleSheet();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showMenu();
+    void fitBubble();
     void mouseReleaseEvent(QMouseEvent* event) override;
     // "sending" or "failed" for a bubble the server does not hold yet, else empty.
     QString pendingState() const;
@@ -63,6 +65,7 @@ private:
     QFrame* m_bubble;
     QVBoxLayout* m_bubbleColumn;
     QLabel* m_sender;
+    QString m_senderName;
     QToolButton* m_menuButton;
     QMenu* m_menu = nullptr;
     QAction* m_hide = nullptr;

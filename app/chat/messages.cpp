@@ -151,12 +151,12 @@ QCoro::Task<> HomePageState::_sendPendingMessages() {
         QJsonValue answer;
         std::exception_ptr failure;
         try {
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.body = QJsonObject{{QStringLiteral("body"), next.body},
-                                       {QStringLiteral("client_message_id"), next.clientId}};
-            answer = co_await _request(
-                QStringLiteral("/conversations/%1/messages").arg(next.conversationId), options);
+            const RequestOptions options = RequestOptions::post(
+                QJsonObject{{QStringLiteral("body"), next.body},
+                            {QStringLiteral("client_message_id"), next.clientId}});
+            const QString path =
+                QStringLiteral("/conversations/%1/messages").arg(next.conversationId);
+            answer = co_await _request(path, options);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -235,8 +235,7 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
         }
         if (action == QLatin1String("hide")) {
             const qint64 id = idOf(message);
-            RequestOptions options;
-            options.method = QStringLiteral("DELETE");
+            const RequestOptions options = RequestOptions::remove();
             const QString path = QStringLiteral("/messages/%1").arg(id);
             co_await _request(path, options);
             if (!alive)
@@ -253,12 +252,10 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 co_await chooseOne(_dialogHost(), QStringLiteral("举报消息"), reasons);
             if (!alive || !code)
                 co_return;
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.body = QJsonObject{
+            const RequestOptions options = RequestOptions::post(QJsonObject{
                 {QStringLiteral("message_id"), message.value("id")},
                 {QStringLiteral("reason_code"), *code},
-                {QStringLiteral("description"), QStringLiteral("客户端提交的消息举报")}};
+                {QStringLiteral("description"), QStringLiteral("客户端提交的消息举报")}});
             co_await _request(QStringLiteral("/reports"), options);
             if (!alive)
                 co_return;
@@ -271,9 +268,8 @@ QCoro::Task<> HomePageState::_moderateMessage(QJsonObject message, QString actio
                 _showNotice(QStringLiteral("会话对象信息缺失，请刷新会话列表"));
                 co_return;
             }
-            RequestOptions options;
-            options.method = QStringLiteral("POST");
-            options.body = QJsonObject{{QStringLiteral("blocked_user_id"), peer}};
+            const RequestOptions options =
+                RequestOptions::post(QJsonObject{{QStringLiteral("blocked_user_id"), peer}});
             co_await _request(QStringLiteral("/blocks"), options);
             if (!alive)
                 co_return;

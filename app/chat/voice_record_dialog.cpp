@@ -1,5 +1,6 @@
 #include "chat/voice_record_dialog.h"
 
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -7,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace yvn {
@@ -71,10 +71,10 @@ VoiceRecordDialog::VoiceRecordDialog(QWidget* parent) : QDialog(parent) {
     m_error->setObjectName(QStringLiteral("voiceError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_error, "error");
     column->addWidget(m_error);
     m_listen = button(QStringLiteral("voiceListenButton"), QStringLiteral("试听"), this);
-    m_listen->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    m_listen->setIcon(lineIcon(LineIcon::Play, theme::kPrimary));
     m_listen->setFlat(true);
     column->addWidget(m_listen, 0, Qt::AlignLeft);
 

@@ -1,6 +1,6 @@
 #include "hall/article_page.h"
 
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
@@ -29,19 +29,16 @@ QPushButton* institutionRow(const InstitutionGroup& group, QWidget* parent) {
     row->setAccessibleDescription(categories);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(60);
-    row->setStyleSheet(QStringLiteral("QPushButton#relatedInstitution { background: %1;"
-                                      " border-radius: 12px; text-align: left; padding: 8px; }")
-                           .arg(theme::kCard.name()));
     auto* avatar = new QLabel(row);
-    avatar->setPixmap(hallIcon(HallIcon::Building, theme::kPrimary, 28).pixmap(28, 28));
+    avatar->setPixmap(lineIcon(LineIcon::Building, theme::kPrimary).pixmap(28, 28));
     auto* title = new QLabel(name, row);
     title->setObjectName(QStringLiteral("relatedInstitutionName"));
     theme::setTextStyle(title, theme::TextStyle::TitleMedium);
     auto* subtitle = new QLabel(categories, row);
     subtitle->setObjectName(QStringLiteral("relatedInstitutionCategories"));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(subtitle, "muted");
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 18).pixmap(18, 18));
+    chevron->setPixmap(lineIcon(LineIcon::Chevron, theme::kMutedText).pixmap(18, 18));
     for (QLabel* label : {avatar, title, subtitle, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QVBoxLayout;
@@ -102,7 +99,7 @@ ArticlePage::ArticlePage(const QJsonObject& item, Actions actions, QWidget* pare
                                 this, "articleDisclaimer"));
 
     const QString url = recordText(item, QStringLiteral("url"));
-    auto* source = new QPushButton(hallIcon(HallIcon::ExternalLink, Qt::white),
+    auto* source = new QPushButton(lineIcon(LineIcon::ExternalLink, Qt::white),
                                    QStringLiteral("前往政府官网查看原文"), this);
     source->setObjectName(QStringLiteral("articleSourceButton"));
     source->setAccessibleName(source->text());
@@ -117,12 +114,12 @@ ArticlePage::ArticlePage(const QJsonObject& item, Actions actions, QWidget* pare
     official->setWordWrap(true);
     official->setTextInteractionFlags(Qt::TextSelectableByMouse);
     theme::setTextStyle(official, theme::TextStyle::BodySmall);
-    official->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(official, "muted");
     body()->addWidget(official);
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #d5e1f0;"));
+    theme::setRole(rule, "rule");
     body()->addWidget(rule);
     auto* heading = new QLabel(QStringLiteral("相关服务机构"), this);
     theme::setTextStyle(heading, theme::TextStyle::TitleLarge);
@@ -136,12 +133,11 @@ ArticlePage::ArticlePage(const QJsonObject& item, Actions actions, QWidget* pare
     body()->addWidget(m_status);
     body()->addLayout(m_institutions);
 
-    auto* hall = new QPushButton(hallIcon(HallIcon::Storefront, theme::kPrimary),
+    auto* hall = new QPushButton(lineIcon(LineIcon::Storefront, theme::kPrimary),
                                  QStringLiteral("去服务大厅查找"), this);
     hall->setObjectName(QStringLiteral("articleHallButton"));
     hall->setAccessibleName(hall->text());
-    hall->setStyleSheet(QStringLiteral("background: transparent; border: 1px solid %1;")
-                            .arg(theme::kFieldBorder.name()));
+    theme::setRole(hall, "outline");
     connect(hall, &QPushButton::clicked, this, [this] {
         reject();
         if (m_actions.goToHall)

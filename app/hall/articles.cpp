@@ -62,17 +62,15 @@ QCoro::Task<> HomePageState::_showArticle(QJsonObject item) {
 
     auto pageRef = std::make_shared<QPointer<ArticlePage>>();
     ArticlePage::Actions actions;
-    actions.openSource = [alive](const QString& url) {
-        if (alive)
-            alive->_start(alive->_openPolicySource(url));
-    };
-    actions.openInstitution = [alive, pageRef](const QList<QJsonObject>& services) {
-        if (alive)
-            alive->_start(alive->_showInstitution(services, true, pageRef->data()));
-    };
+    actions.openSource = _starterTaking<const QString&>(
+        [](HomePageState& s, const QString& url) { return s._openPolicySource(url); });
+    actions.openInstitution = _starterTaking<const QList<QJsonObject>&>(
+        [pageRef](HomePageState& s, const QList<QJsonObject>& services) {
+            return s._showInstitution(services, true, pageRef->data());
+        });
     actions.goToHall = [alive] {
         if (alive)
-            alive->_selectNav(2);
+            alive->_selectNav(NavServices);
     };
     auto* page = new ArticlePage(full, actions, _dialogHost());
     QPointer<ArticlePage> guard(page);

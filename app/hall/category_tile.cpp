@@ -1,7 +1,7 @@
 #include "hall/category_tile.h"
 
-#include "hall/elided_label.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -48,7 +48,7 @@ QAccessibleInterface* categoryTileAccessible(const QString& key, QObject* object
 
 } // namespace
 
-CategoryTile::CategoryTile(QString label, HallIcon icon, HallAccent accent, QWidget* parent)
+CategoryTile::CategoryTile(QString label, LineIcon icon, HallAccent accent, QWidget* parent)
     : QAbstractButton(parent), m_label(std::move(label)), m_icon(icon), m_accent(accent) {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(categoryTileAccessible);
@@ -99,7 +99,7 @@ void CategoryTile::paintEvent(QPaintEvent*) {
     painter.setPen(isChecked() ? QPen(accent, 1.4) : Qt::NoPen);
     painter.setBrush(accentTint(m_accent));
     painter.drawRoundedRect(box, 12, 12);
-    paintHallIcon(painter, m_icon, QRectF(box.center() - QPointF(14, 14), QSizeF(28, 28)), accent);
+    paintLineIcon(painter, m_icon, QRectF(box.center() - QPointF(14, 14), QSizeF(28, 28)), accent);
     if (hasFocus()) {
         painter.setPen(QPen(accent, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);

@@ -13,7 +13,7 @@ namespace yvn {
 class YVN_APP_EXPORT CategoryTile : public QAbstractButton {
     Q_OBJECT
 public:
-    CategoryTile(QString label, HallIcon icon, HallAccent accent, QWidget* parent = nullptr);
+    CategoryTile(QString label, LineIcon icon, HallAccent accent, QWidget* parent = nullptr);
 
     QString label() const { return m_label; }
     void setSelected(bool selected);
@@ -29,7 +29,7 @@ protected:
 
 private:
     QString m_label;
-    HallIcon m_icon;
+    LineIcon m_icon;
     HallAccent m_accent;
     int m_labelLines = 1;
     double m_scale = 1.0;

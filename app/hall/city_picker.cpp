@@ -15,11 +15,10 @@ namespace yvn {
 namespace {
 
 QCoro::Task<QString> cityOf(HomePageState& state, GeoPoint position) {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject{{QStringLiteral("latitude"), position.latitude},
-                               {QStringLiteral("longitude"), position.longitude},
-                               {QStringLiteral("consent"), true}};
+    const RequestOptions options =
+        RequestOptions::post(QJsonObject{{QStringLiteral("latitude"), position.latitude},
+                                         {QStringLiteral("longitude"), position.longitude},
+                                         {QStringLiteral("consent"), true}});
     const QJsonValue answer = co_await state._request(QStringLiteral("/location/city"), options);
     const QString city = recordText(answer.toObject(), QStringLiteral("city"));
     if (city.isEmpty())

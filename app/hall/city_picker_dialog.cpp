@@ -1,7 +1,7 @@
 #include "hall/city_picker_dialog.h"
 
 #include "hall/hall_vocabulary.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/small_widgets.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
@@ -48,8 +48,7 @@ CityPickerDialog::CityPickerDialog(TextController* name, std::optional<QString> 
     column->setSpacing(10);
 
     m_locate->setObjectName(QStringLiteral("locateButton"));
-    m_locate->setStyleSheet(QStringLiteral("background: transparent; border: 1px solid %1;")
-                                .arg(theme::kFieldBorder.name()));
+    theme::setRole(m_locate, "outline");
     connect(m_locate, &QPushButton::clicked, this, [onLocate = std::move(onLocate)] {
         if (onLocate)
             onLocate();
@@ -136,7 +135,7 @@ void CityPickerDialog::setLocating(bool locating) {
         m_locate->setIcon(spinnerIcon(m_spinAngle));
     } else {
         m_spin->stop();
-        m_locate->setIcon(hallIcon(HallIcon::Target, theme::kPrimary));
+        m_locate->setIcon(lineIcon(LineIcon::Target, theme::kPrimary));
     }
 }
 

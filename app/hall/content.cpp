@@ -33,8 +33,8 @@ QCoro::Task<> HomePageState::_loadContent(ListLoad options) {
 
     auto alive = _alive();
     try {
-        RequestOptions request;
-        request.authenticated = _token.has_value();
+        const RequestOptions request =
+            _token ? RequestOptions::get() : RequestOptions::get().unauthenticated();
         const QJsonValue answer =
             co_await _request(QStringLiteral("/content?") + encodeQuery(query), request);
         if (!alive || seq != _contentRequestSeq)

@@ -28,14 +28,14 @@ QColor accentTint(HallAccent accent) {
 
 const QList<HallCategory>& hallCategories() {
     static const QList<HallCategory> categories{
-        {QStringLiteral("工商代办"), HallIcon::Building, HallAccent::Blue},
-        {QStringLiteral("代理记账"), HallIcon::Calculator, HallAccent::Green},
-        {QStringLiteral("商标专利"), HallIcon::Award, HallAccent::Amber},
-        {QStringLiteral("项目申报"), HallIcon::Assignment, HallAccent::Blue},
-        {QStringLiteral("企业管理"), HallIcon::People, HallAccent::Green},
-        {QStringLiteral("税务咨询"), HallIcon::Receipt, HallAccent::Amber},
-        {QStringLiteral("审计服务"), HallIcon::DocumentTick, HallAccent::Blue},
-        {QStringLiteral("法律服务"), HallIcon::Scale, HallAccent::Green},
+        {QStringLiteral("工商代办"), LineIcon::Building, HallAccent::Blue},
+        {QStringLiteral("代理记账"), LineIcon::Calculator, HallAccent::Green},
+        {QStringLiteral("商标专利"), LineIcon::Award, HallAccent::Amber},
+        {QStringLiteral("项目申报"), LineIcon::Assignment, HallAccent::Blue},
+        {QStringLiteral("企业管理"), LineIcon::People, HallAccent::Green},
+        {QStringLiteral("税务咨询"), LineIcon::Receipt, HallAccent::Amber},
+        {QStringLiteral("审计服务"), LineIcon::DocumentTick, HallAccent::Blue},
+        {QStringLiteral("法律服务"), LineIcon::Scale, HallAccent::Green},
     };
     return categories;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app_export.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 
 #include <QColor>
 #include <QList>
@@ -17,7 +17,7 @@ YVN_APP_EXPORT QColor accentTint(HallAccent accent);
 
 struct HallCategory {
     QString name;
-    HallIcon icon;
+    LineIcon icon;
     HallAccent accent;
 };
 

@@ -3,7 +3,7 @@
 #include "hall/service_categories_grid.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
 #include "ui/small_widgets.h"
@@ -24,8 +24,6 @@ constexpr int kLatestPolicies = 5;
 QWidget* banner(QWidget* parent) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QStringLiteral("homeBanner"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#homeBanner { background: #e3efff; border-radius: 16px; }"));
     auto* slogan = new QLabel(QStringLiteral("查政策、找服务就找Yorvane"), panel);
     slogan->setObjectName(QStringLiteral("homeSlogan"));
     // Wraps rather than hold the whole page wider than a narrow window.
@@ -35,15 +33,14 @@ QWidget* banner(QWidget* parent) {
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);
-    slogan->setStyleSheet(QStringLiteral("color: #2864b7;"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(20, 22, 20, 22);
     layout->addWidget(slogan);
     return panel;
 }
 
-QPushButton* shortcut(const QString& text, HallIcon icon, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(hallIcon(icon, theme::kOnPrimaryContainer), text, parent);
+QPushButton* shortcut(const QString& text, LineIcon icon, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(lineIcon(icon, theme::kOnPrimaryContainer), text, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(text);
     button->setCursor(Qt::PointingHandCursor);
@@ -66,22 +63,22 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     auto* flow =
         new WrappingRowLayout(shortcuts, 8, 8, WrappingRowLayout::NaturalWidth::WidestItem);
     QPushButton* policies =
-        shortcut(QStringLiteral("查政策"), HallIcon::Article, "homePoliciesShortcut", shortcuts);
+        shortcut(QStringLiteral("查政策"), LineIcon::Article, "homePoliciesShortcut", shortcuts);
     connect(policies, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
     QPushButton* services =
-        shortcut(QStringLiteral("找服务"), HallIcon::Storefront, "homeServicesShortcut", shortcuts);
+        shortcut(QStringLiteral("找服务"), LineIcon::Storefront, "homeServicesShortcut", shortcuts);
     connect(services, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(2);
+            alive->_selectNav(NavServices);
     });
     m_trades =
-        shortcut(QStringLiteral("看交易"), HallIcon::Receipt, "homeTradesShortcut", shortcuts);
+        shortcut(QStringLiteral("看交易"), LineIcon::Receipt, "homeTradesShortcut", shortcuts);
     connect(m_trades, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(4, true);
+            alive->_selectNav(NavAccount, true);
     });
     flow->addWidget(policies);
     flow->addWidget(services);
@@ -89,17 +86,11 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
 
     m_grid = new ServiceCategoriesGrid(
         state._serviceCategory,
-        [alive](const QString& name) {
-            if (!alive)
-                return;
-            alive->_update([&] { alive->_navIndex = 2; });
-            alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
-        },
-        [alive] {
-            if (alive)
-                alive->_start(alive->_showServiceCategories());
-        },
-        content);
+        state._starterTaking<const QString&>([](HomePageState& s, const QString& name) {
+            s._update([&] { s._navIndex = NavServices; });
+            return s._loadServices(HomePageState::ListLoad::withCategory(name));
+        }),
+        state._starter(&HomePageState::_showServiceCategories), content);
 
     auto* all = new QPushButton(QStringLiteral("查看全部"), content);
     all->setObjectName(QStringLiteral("homeAllPoliciesButton"));
@@ -107,7 +98,7 @@ HomeView::HomeView(HomePageState& state, QWidget* parent)
     all->setProperty("flat", true);
     connect(all, &QPushButton::clicked, this, [alive] {
         if (alive)
-            alive->_selectNav(1);
+            alive->_selectNav(NavPolicies);
     });
 
     m_progress = thinProgress(content, "homePoliciesProgress");
@@ -135,12 +126,8 @@ void HomeView::refresh() {
     m_trades->setVisible(s._token.has_value());
     m_grid->setSelectedCategory(s._serviceCategory);
     m_progress->setVisible(s._contentLoading);
-    auto alive = m_state._alive();
     syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
-                    [alive] {
-                        if (alive)
-                            alive->_start(alive->_loadContent());
-                    });
+                    m_state._starter([](HomePageState& s) { return s._loadContent(); }));
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());
     refreshPolicies();
 }

@@ -1,8 +1,8 @@
 #include "hall/institution_card_delegate.h"
 
-#include "hall/elided_label.h"
 #include "hall/institution_group_model.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -39,8 +39,8 @@ void InstitutionCardDelegate::paint(QPainter* painter, const QStyleOptionViewIte
                         kAvatar);
     painter->setBrush(QColor(0xE3, 0xEF, 0xFF));
     painter->drawEllipse(avatar);
-    paintHallIcon(*painter, HallIcon::Building, avatar.adjusted(9, 9, -9, -9), theme::kPrimary);
-    paintHallIcon(*painter, HallIcon::Chevron,
+    paintLineIcon(*painter, LineIcon::Building, avatar.adjusted(9, 9, -9, -9), theme::kPrimary);
+    paintLineIcon(*painter, LineIcon::Chevron,
                   QRectF(card.right() - kPadding - 18, card.center().y() - 9, 18, 18),
                   theme::kMutedText);
 

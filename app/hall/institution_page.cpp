@@ -1,7 +1,7 @@
 #include "hall/institution_page.h"
 
 #include "hall/policy_services.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ QLabel* mutedLine(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(label, "muted");
     return label;
 }
 
@@ -37,7 +37,7 @@ InstitutionPage::InstitutionPage(const QJsonObject& institution, const QString& 
     card->setObjectName(QStringLiteral("institutionProfile"));
     card->setProperty("card", true);
     auto* icon = new QLabel(card);
-    icon->setPixmap(hallIcon(HallIcon::Building, theme::kPrimary, 48).pixmap(48, 48));
+    icon->setPixmap(lineIcon(LineIcon::Building, theme::kPrimary).pixmap(48, 48));
     auto* name = new QLabel(orFallback(recordText(institution, QStringLiteral("provider_name")),
                                        QStringLiteral("服务机构")),
                             card);
@@ -49,8 +49,6 @@ InstitutionPage::InstitutionPage(const QJsonObject& institution, const QString& 
     if (institution.value(QStringLiteral("is_demo")).toBool()) {
         auto* demo = new QLabel(QStringLiteral("演示机构"), card);
         demo->setObjectName(QStringLiteral("demoChip"));
-        demo->setStyleSheet(QStringLiteral(
-            "background: #fff3e4; color: #bd7a21; border-radius: 8px; padding: 2px 8px;"));
         nameRow->addWidget(demo, 0, Qt::AlignVCenter);
     }
     auto* city = new QLabel(QStringLiteral("所在城市：") +

@@ -5,7 +5,7 @@
 #include "hall/policy_card_delegate.h"
 #include "hall/policy_list_model.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/pull_refresh.h"
 #include "ui/small_widgets.h"
@@ -29,7 +29,6 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     content->setObjectName(QStringLiteral("policiesContent"));
     content->setLayout(m_column);
     m_column->setSpacing(8);
-    auto alive = state._alive();
 
     m_search = new QLineEdit(state._contentQuery, content);
     m_search->setObjectName(QStringLiteral("policySearchField"));
@@ -38,31 +37,25 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
     m_search->setProperty("pageSearch", true);
     m_search->setToolTip(QStringLiteral("搜索政策资讯（Ctrl+F），F5 刷新列表"));
-    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::returnPressed, this, [this, alive] {
-        if (alive)
-            alive->_start(
-                alive->_loadContent(HomePageState::ListLoad::withQuery(m_search->text())));
-    });
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::returnPressed, this, state._starter([this](HomePageState& s) {
+        return s._loadContent(HomePageState::ListLoad::withQuery(m_search->text()));
+    }));
 
     m_reminderRow = new QWidget(content);
-    auto* settings = new QPushButton(hallIcon(HallIcon::Bell, theme::kPrimary),
+    auto* settings = new QPushButton(lineIcon(LineIcon::Bell, theme::kPrimary),
                                      QStringLiteral("提醒设置"), m_reminderRow);
     settings->setObjectName(QStringLiteral("policyReminderSettingsButton"));
     settings->setAccessibleName(settings->text());
     settings->setProperty("flat", true);
-    connect(settings, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_policyReminderSettings());
-    });
+    connect(settings, &QPushButton::clicked, this,
+            state._starter(&HomePageState::_policyReminderSettings));
     auto* reminders = new QPushButton(QStringLiteral("我的政策提醒"), m_reminderRow);
     reminders->setObjectName(QStringLiteral("policyRemindersButton"));
     reminders->setAccessibleName(reminders->text());
     reminders->setProperty("flat", true);
-    connect(reminders, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_showPolicyReminders());
-    });
+    connect(reminders, &QPushButton::clicked, this,
+            state._starter(&HomePageState::_showPolicyReminders));
     auto* reminderLayout = new QHBoxLayout(m_reminderRow);
     reminderLayout->setContentsMargins(0, 0, 0, 0);
     reminderLayout->addWidget(settings);
@@ -76,10 +69,9 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     for (int i = 0; i < names.size(); ++i) {
         const QString category = i == 0 ? QString() : names[i];
         QPushButton* chip = makeChip(names[i], chipRow, "policyCategoryChip");
-        connect(chip, &QPushButton::clicked, this, [alive, category] {
-            if (alive)
-                alive->_start(alive->_loadContent(HomePageState::ListLoad::withCategory(category)));
-        });
+        connect(chip, &QPushButton::clicked, this, state._starter([category](HomePageState& s) {
+            return s._loadContent(HomePageState::ListLoad::withCategory(category));
+        }));
         chips->addWidget(chip);
         m_chips.append(chip);
     }
@@ -106,13 +98,12 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     m_more->setObjectName(QStringLiteral("policiesMoreButton"));
     m_more->setAccessibleName(m_more->text());
     m_more->setProperty("flat", true);
-    connect(m_more, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadContent(HomePageState::ListLoad::nextPage()));
-    });
+    connect(m_more, &QPushButton::clicked, this, state._starter([](HomePageState& s) {
+        return s._loadContent(HomePageState::ListLoad::nextPage());
+    }));
     m_count = new QLabel(content);
     m_count->setObjectName(QStringLiteral("policiesCount"));
-    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_count, "muted");
 
     m_column->addWidget(mutedNote(QStringLiteral("政策推送提醒工具，辅助您快速发现政府新公示。"),
                                   content, "policiesIntro"));
@@ -127,10 +118,7 @@ PoliciesView::PoliciesView(HomePageState& state, QWidget* parent)
     m_column->addStretch();
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadContent());
-    });
+    new PullRefresh(this, state._starter([](HomePageState& s) { return s._loadContent(); }));
     connect(&state, &HomePageState::changed, this, &PoliciesView::refresh);
     refresh();
 }
@@ -145,14 +133,8 @@ void PoliciesView::refresh() {
     }
     m_progress->setVisible(s._contentLoading);
 
-    auto alive = m_state._alive();
-    syncListFailure(
-        m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
-        [alive] {
-            if (alive)
-                alive->_start(alive->_loadContent());
-        },
-        true);
+    syncListFailure(m_failure, m_column, m_progress, s._contentError, !s._content.isEmpty(),
+                    m_state._starter([](HomePageState& s) { return s._loadContent(); }), true);
 
     m_model->sync(s._content, !s._token);
     m_empty->setVisible(!s._contentLoading && !s._contentError && s._content.isEmpty());

@@ -83,11 +83,8 @@ void PolicyCard::leaveEvent(QEvent* event) {
 }
 
 QWidget* HomePageState::_policyCard(const QJsonObject& item) {
-    auto alive = _alive();
-    return new PolicyCard(PolicyCardData::from(item, !_token), [alive, item] {
-        if (alive)
-            alive->_start(alive->_showArticle(item));
-    });
+    return new PolicyCard(PolicyCardData::from(item, !_token),
+                          _starter(&HomePageState::_showArticle, item));
 }
 
 } // namespace yvn

@@ -1,8 +1,8 @@
 #include "hall/policy_card_painter.h"
 
-#include "hall/elided_label.h"
 #include "hall/policy_services.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QPainter>
@@ -146,8 +146,8 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
     }
     if (card.guest) {
         const qreal lineTop = y - titleMetrics.lineSpacing();
-        paintHallIcon(
-            painter, HallIcon::Lock,
+        paintLineIcon(
+            painter, LineIcon::Lock,
             QRectF(lastRight + 4, lineTop + (titleMetrics.lineSpacing() - 14) / 2, 14, 14),
             QColor(0x9A, 0xA8, 0xB8));
         painter.restore();

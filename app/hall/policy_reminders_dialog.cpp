@@ -1,7 +1,7 @@
 #include "hall/policy_reminders_dialog.h"
 
 #include "hall/policy_services.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
@@ -22,8 +22,6 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
     row->setObjectName(QStringLiteral("reminderRow"));
     row->setAccessibleName(title);
     row->setCursor(Qt::PointingHandCursor);
-    row->setStyleSheet(QStringLiteral("QPushButton#reminderRow { background: #ffffff;"
-                                      " border-radius: 8px; text-align: left; padding: 6px; }"));
     auto* titleLabel = new QLabel(title, row);
     titleLabel->setWordWrap(true);
     theme::setTextStyle(titleLabel, theme::TextStyle::TitleMedium);
@@ -31,9 +29,9 @@ QPushButton* reminderRow(const QJsonObject& item, QWidget* parent) {
                                 peopleTime(item.value(QStringLiteral("published_at"))),
                             row);
     meta->setObjectName(QStringLiteral("reminderMeta"));
-    meta->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(meta, "muted");
     auto* chevron = new QLabel(row);
-    chevron->setPixmap(hallIcon(HallIcon::Chevron, theme::kMutedText, 16).pixmap(16, 16));
+    chevron->setPixmap(lineIcon(LineIcon::Chevron, theme::kMutedText).pixmap(16, 16));
     for (QLabel* label : {titleLabel, meta, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* text = new QVBoxLayout;

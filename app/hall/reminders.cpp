@@ -45,9 +45,7 @@ QCoro::Task<> saveSubscription(QPointer<HomePageState> state,
                                QPointer<PolicySubscriptionDialog> dialog) {
     if (!state || !dialog)
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = dialog->payload();
+    const RequestOptions options = RequestOptions::post(dialog->payload());
     std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/me/policy-subscriptions"), options);
     };

@@ -1,9 +1,9 @@
 #include "hall/service_card.h"
 
-#include "hall/elided_label.h"
 #include "hall/policy_services.h"
 #include "state/home_page_state.h"
-#include "ui/hall_icons.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -18,8 +18,6 @@ namespace {
 QLabel* chip(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("demoChip"));
-    label->setStyleSheet(QStringLiteral(
-        "background: #fff3e4; color: #bd7a21; border-radius: 8px; padding: 1px 8px;"));
     theme::setTextStyle(label, theme::TextStyle::BodySmall);
     return label;
 }
@@ -47,7 +45,7 @@ ServiceCard::ServiceCard(const QJsonObject& service, ServiceCardViewer viewer,
     auto* category = new QLabel(recordText(service, QStringLiteral("category")), this);
     category->setObjectName(QStringLiteral("serviceCategory"));
     theme::setTextStyle(category, theme::TextStyle::BodySmall);
-    category->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kSecondary.name()));
+    theme::setRole(category, "secondary");
 
     auto* description =
         new ElidedLabel(recordText(service, QStringLiteral("description")), 2, this);
@@ -72,7 +70,7 @@ ServiceCard::ServiceCard(const QJsonObject& service, ServiceCardViewer viewer,
     }
     actions->addStretch();
     if (viewer == ServiceCardViewer::Customer) {
-        auto* consult = new QPushButton(hallIcon(HallIcon::Chat, theme::kOnPrimaryContainer),
+        auto* consult = new QPushButton(lineIcon(LineIcon::ChatBubble, theme::kOnPrimaryContainer),
                                         QStringLiteral("咨询报价"), this);
         consult->setObjectName(QStringLiteral("serviceConsultButton"));
         consult->setAccessibleName(consult->text());
@@ -93,7 +91,7 @@ ServiceCard::ServiceCard(const QJsonObject& service, ServiceCardViewer viewer,
         terms->setObjectName(QStringLiteral("serviceTermsNote"));
         terms->setWordWrap(true);
         theme::setTextStyle(terms, theme::TextStyle::BodySmall);
-        terms->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+        theme::setRole(terms, "muted");
         layout->addWidget(terms);
     }
 }

@@ -28,18 +28,16 @@ ServiceCategoriesGrid::ServiceCategoriesGrid(QString selectedCategory,
       m_onMoreCategories(std::move(onMoreCategories)) {
     setObjectName(QStringLiteral("serviceCategoriesGrid"));
     setAccessibleName(QStringLiteral("服务类别"));
-    setStyleSheet(
-        QStringLiteral("ServiceCategoriesGrid { background: #ffffff; border-radius: 12px; }"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto addTile = [this](const QString& label, HallIcon icon, HallAccent accent,
+    auto addTile = [this](const QString& label, LineIcon icon, HallAccent accent,
                           std::function<void()> tap) {
         auto* tile = new CategoryTile(label, icon, accent, this);
         tile->setObjectName(QStringLiteral("categoryTile"));
         connect(tile, &CategoryTile::clicked, this, [tap = std::move(tap)] { tap(); });
         m_tiles.append(tile);
     };
-    addTile(QStringLiteral("全部服务"), HallIcon::Apps, HallAccent::Blue, [this] {
+    addTile(QStringLiteral("全部服务"), LineIcon::Apps, HallAccent::Blue, [this] {
         if (m_onCategorySelected)
             m_onCategorySelected(QString());
     });
@@ -49,7 +47,7 @@ ServiceCategoriesGrid::ServiceCategoriesGrid(QString selectedCategory,
                 m_onCategorySelected(name);
         });
     }
-    addTile(QStringLiteral("更多服务"), HallIcon::Grid, HallAccent::Amber, [this] {
+    addTile(QStringLiteral("更多服务"), LineIcon::Grid, HallAccent::Amber, [this] {
         if (m_onMoreCategories)
             m_onMoreCategories();
     });

@@ -1,7 +1,7 @@
 #include "hall/service_hall_header.h"
 
 #include "hall/service_categories_grid.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/text_controller.h"
 #include "ui/theme.h"
 
@@ -31,15 +31,12 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
 
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("hallHeaderPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#hallHeaderPanel { background: #e3efff; border-radius: 16px; }"));
 
     m_city->setObjectName(QStringLiteral("hallCityButton"));
     m_city->setProperty("flat", true);
-    m_city->setIcon(hallIcon(HallIcon::Pin, theme::kPrimary));
+    m_city->setIcon(lineIcon(LineIcon::LocationPin, theme::kPrimary));
     m_city->setCursor(Qt::PointingHandCursor);
     m_city->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_city->setStyleSheet(QStringLiteral("text-align: left;"));
     m_city->installEventFilter(this);
     connect(m_city, &QPushButton::clicked, this, [tap = std::move(onCityTap)] {
         if (tap)
@@ -63,13 +60,7 @@ ServiceHallHeader::ServiceHallHeader(QString cityText, QString selectedCategory,
     // The page's search field for Ctrl+F (see PageFrame); F5 reloads the list it searches.
     m_search->setProperty("pageSearch", true);
     m_search->setToolTip(QStringLiteral("搜索机构、服务（Ctrl+F），F5 刷新列表"));
-    m_search->addAction(hallIcon(HallIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(
-        QStringLiteral(
-            "QLineEdit#hallSearchField { background: #ffffff; border: none; border-radius: 22px;"
-            " padding: 10px 96px 10px 8px; }"
-            "QLineEdit#hallSearchField:focus { border: 2px solid %1; padding: 8px 94px 8px 6px; }")
-            .arg(theme::kPrimary.name()));
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     if (searchController)
         TextController::bind(m_search, searchController);
 

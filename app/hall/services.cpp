@@ -36,8 +36,7 @@ QCoro::Task<> HomePageState::_loadServices(ListLoad options) {
 
     auto alive = _alive();
     try {
-        RequestOptions request;
-        request.authenticated = false;
+        const RequestOptions request = RequestOptions::get().unauthenticated();
         const QJsonValue answer =
             co_await _request(QStringLiteral("/services?") + encodeQuery(query), request);
         if (!alive || seq != _servicesRequestSeq)
@@ -78,8 +77,7 @@ QCoro::Task<JsonList> HomePageState::_policyServiceDirectory(QString provider, b
             query.append({QStringLiteral("region"), region});
         if (!alive)
             throw SupersededRequest();
-        RequestOptions request;
-        request.authenticated = false;
+        const RequestOptions request = RequestOptions::get().unauthenticated();
         const JsonList page = recordsOf(
             co_await _request(QStringLiteral("/services?") + encodeQuery(query), request));
         directory.append(page);

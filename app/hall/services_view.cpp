@@ -7,7 +7,7 @@
 #include "hall/service_hall_header.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
-#include "ui/hall_icons.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/pull_refresh.h"
 #include "ui/section_header.h"
@@ -33,22 +33,14 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     auto alive = state._alive();
     m_header = new ServiceHallHeader(
         state._region, state._serviceCategory, state._search,
-        [alive] {
-            if (alive)
-                alive->_start(alive->_showCityPicker());
-        },
-        [alive] {
-            if (alive)
-                alive->_start(alive->_showServiceCategories());
-        },
-        [alive](const QString& text) {
-            if (alive)
-                alive->_start(alive->_loadServices(HomePageState::ListLoad::withQuery(text)));
-        },
-        [alive](const QString& name) {
-            if (alive)
-                alive->_start(alive->_loadServices(HomePageState::ListLoad::withCategory(name)));
-        },
+        state._starter(&HomePageState::_showCityPicker),
+        state._starter(&HomePageState::_showServiceCategories),
+        state._starterTaking<const QString&>([](HomePageState& s, const QString& text) {
+            return s._loadServices(HomePageState::ListLoad::withQuery(text));
+        }),
+        state._starterTaking<const QString&>([](HomePageState& s, const QString& name) {
+            return s._loadServices(HomePageState::ListLoad::withCategory(name));
+        }),
         content);
     m_section = sectionHeader(state, QStringLiteral("服务机构"), content);
     m_progress = thinProgress(content, "servicesProgress");
@@ -56,23 +48,21 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_empty = new QWidget(content);
     m_empty->setObjectName(QStringLiteral("servicesEmpty"));
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(hallIcon(HallIcon::Storefront, theme::kMutedText, 40).pixmap(40, 40));
+    emptyIcon->setPixmap(lineIcon(LineIcon::Storefront, theme::kMutedText).pixmap(40, 40));
     auto* emptyText = new QLabel(QStringLiteral("暂无符合条件的机构"), m_empty);
     emptyText->setObjectName(QStringLiteral("servicesEmptyText"));
     m_emptyHint = new QLabel(QStringLiteral("可切换全国查看目录，并向机构确认服务范围。"), m_empty);
     m_emptyHint->setObjectName(QStringLiteral("servicesEmptyHint"));
     m_emptyHint->setWordWrap(true);
-    m_emptyHint->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_emptyHint, "muted");
     auto* clear = new QPushButton(QStringLiteral("清除分类和搜索"), m_empty);
     clear->setObjectName(QStringLiteral("servicesClearFilters"));
     clear->setAccessibleName(clear->text());
     clear->setProperty("flat", true);
-    connect(clear, &QPushButton::clicked, this, [alive] {
-        if (!alive)
-            return;
-        alive->_search->clear();
-        alive->_start(alive->_loadServices({QString(), QString(), false}));
-    });
+    connect(clear, &QPushButton::clicked, this, state._starter([](HomePageState& s) {
+        s._search->clear();
+        return s._loadServices({QString(), QString(), false});
+    }));
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->setAlignment(Qt::AlignHCenter);
     for (QWidget* w : {static_cast<QWidget*>(emptyIcon), static_cast<QWidget*>(emptyText),
@@ -94,13 +84,12 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_more->setObjectName(QStringLiteral("servicesMoreButton"));
     m_more->setAccessibleName(m_more->text());
     m_more->setProperty("flat", true);
-    connect(m_more, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadServices(HomePageState::ListLoad::nextPage()));
-    });
+    connect(m_more, &QPushButton::clicked, this, state._starter([](HomePageState& s) {
+        return s._loadServices(HomePageState::ListLoad::nextPage());
+    }));
     m_footer = new QLabel(content);
     m_footer->setObjectName(QStringLiteral("servicesFooter"));
-    m_footer->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_footer, "muted");
 
     m_column->addWidget(m_header);
     m_column->addWidget(m_section);
@@ -112,10 +101,7 @@ ServicesView::ServicesView(HomePageState& state, QWidget* parent)
     m_column->addStretch();
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadServices());
-    });
+    new PullRefresh(this, state._starter([](HomePageState& s) { return s._loadServices(); }));
     connect(&state, &HomePageState::changed, this, &ServicesView::refresh);
     refresh();
 }
@@ -129,12 +115,8 @@ void ServicesView::refresh() {
                             : s._serviceCategory + QStringLiteral(" · 服务机构"));
     m_progress->setVisible(s._servicesLoading);
 
-    auto alive = m_state._alive();
     syncListFailure(m_failure, m_column, m_progress, s._servicesError, !s._services.isEmpty(),
-                    [alive] {
-                        if (alive)
-                            alive->_start(alive->_loadServices());
-                    });
+                    m_state._starter([](HomePageState& s) { return s._loadServices(); }));
 
     m_model->sync(s._services);
     m_empty->setVisible(!s._servicesLoading && !s._servicesError && m_model->groupCount() == 0);

@@ -56,12 +56,12 @@ QCoro::Task<> HomePageState::_poll() {
             co_return;
         // A refresh replaces a list with its first page, so it waits while the user has
         // loaded more than that, quotes as well as orders.
-        if ((_activeConversation || _navIndex == 4) && !_quotesLoading &&
+        if ((_activeConversation || _navIndex == NavAccount) && !_quotesLoading &&
             _quotes.size() <= kPollPage)
             co_await _loadQuotes();
         if (!alive)
             co_return;
-        if (_navIndex == 4 && !_activeConversation && _ordersPage <= 1 && !_ordersLoading)
+        if (_navIndex == NavAccount && !_activeConversation && _ordersPage <= 1 && !_ordersLoading)
             co_await _loadOrders();
         if (!alive)
             co_return;

@@ -20,13 +20,14 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     avatar->setPixmap(lineIcon(LineIcon::Person, theme::kPrimary).pixmap(28, 28));
     avatar->setFixedSize(44, 44);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;")
-                              .arg(theme::kPrimaryContainer.name()));
+    theme::setRole(avatar, "avatar");
     // The name and the account are the server's text.
     m_name->setTextFormat(Qt::PlainText);
     m_account->setTextFormat(Qt::PlainText);
     m_name->setObjectName(QStringLiteral("accountName"));
     theme::setTextStyle(m_name, theme::TextStyle::TitleMedium);
+    // A long name wraps instead of widening the page.
+    m_name->setWordWrap(true);
     m_account->setObjectName(QStringLiteral("accountLine"));
     theme::setTextStyle(m_account, theme::TextStyle::BodyMedium);
     m_account->setWordWrap(true);
@@ -38,7 +39,7 @@ AccountCard::AccountCard(HomePageState& state, bool showConnection, QWidget* par
     m_logout->setToolTip(logoutText);
     m_logout->setAccessibleName(logoutText);
     m_logout->setCursor(Qt::PointingHandCursor);
-    connect(m_logout, &QToolButton::clicked, this, [this] { m_state._start(m_state._logout()); });
+    connect(m_logout, &QToolButton::clicked, this, m_state._starter(&HomePageState::_logout));
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);

@@ -43,9 +43,7 @@ QCoro::Task<> fileWithNote(QPointer<HomePageState> state, QString title, QString
         co_return;
     body.insert(QStringLiteral("note"), *note);
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = body;
+        const RequestOptions options = RequestOptions::post(body);
         co_await state->_request(path, options);
     } catch (...) {
         if (state)
@@ -59,10 +57,9 @@ QCoro::Task<> fileWithNote(QPointer<HomePageState> state, QString title, QString
 QCoro::Task<> sendDeactivation(QPointer<HomePageState> state, QPointer<PasswordFormDialog> dialog) {
     if (!state || !dialog)
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
     // An empty field is sent as it is: the server answers it like any wrong password.
-    options.body = QJsonObject{{QStringLiteral("password"), dialog->text(0)}};
+    const RequestOptions options =
+        RequestOptions::post(QJsonObject{{QStringLiteral("password"), dialog->text(0)}});
     // A refusal keeps the account as it was and the user logged in.
     std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/me/deactivate"), options);
@@ -108,14 +105,17 @@ QCoro::Task<> HomePageState::_privacyRequests() {
         button->setObjectName(QStringLiteral("privacyRequest_") + type);
         button->setAccessibleName(label);
         button->setProperty("flat", true);
-        connect(button, &QPushButton::clicked, dialog, [alive, guard, type, label, path] {
-            if (guard)
-                guard->done(0);
-            if (alive)
-                alive->_startQuietly(fileWithNote(
-                    alive, label, path, QJsonObject{{QStringLiteral("request_type"), type}},
-                    QStringLiteral("已提交人工受理，可在这里查看答复。")));
-        });
+        connect(button, &QPushButton::clicked, dialog,
+                [guard, file = _quietStarter([type, label, path](HomePageState& s) {
+                            return fileWithNote(
+                                &s, label, path,
+                                QJsonObject{{QStringLiteral("request_type"), type}},
+                                QStringLiteral("已提交人工受理，可在这里查看答复。"));
+                        })] {
+                    if (guard)
+                        guard->done(0);
+                    file();
+                });
         row->addWidget(button);
     }
     dialog->addBelow(buttons);
@@ -153,13 +153,14 @@ QCoro::Task<> HomePageState::_myReports() {
                                    QStringLiteral("/appeal");
             row.action = AccountListRow::Action{
                 QStringLiteral("申诉"), std::nullopt, QStringLiteral("appealButton"),
-                [alive, guard, appeal] {
+                [guard, file = _quietStarter([appeal](HomePageState& s) {
+                            return fileWithNote(&s, QStringLiteral("提交申诉依据"), appeal,
+                                                QJsonObject(),
+                                                QStringLiteral("申诉已提交，等待另一人员复核。"));
+                        })] {
                     if (guard)
                         guard->done(0);
-                    if (alive)
-                        alive->_startQuietly(fileWithNote(
-                            alive, QStringLiteral("提交申诉依据"), appeal, QJsonObject(),
-                            QStringLiteral("申诉已提交，等待另一人员复核。")));
+                    file();
                 }};
         }
         rows.append(row);

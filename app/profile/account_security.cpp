@@ -27,10 +27,8 @@ QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
             std::make_exception_ptr(PlainError(QStringLiteral("新密码至少 12 位且两次输入一致"))));
         co_return;
     }
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject{{QStringLiteral("current_password"), current},
-                               {QStringLiteral("new_password"), fresh}};
+    const RequestOptions options = RequestOptions::post(QJsonObject{
+        {QStringLiteral("current_password"), current}, {QStringLiteral("new_password"), fresh}});
     std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/change-password"), options);
     };
@@ -43,8 +41,7 @@ QCoro::Task<> sendPasswordChange(QPointer<HomePageState> state,
 // on success the dialog closes and `reopen` runs, so the list comes back fresh.
 QCoro::Task<> removeEntry(QPointer<HomePageState> state, QPointer<AccountListDialog> dialog,
                           QString path, std::function<QCoro::Task<>(HomePageState&)> reopen) {
-    RequestOptions options;
-    options.method = QStringLiteral("DELETE");
+    const RequestOptions options = RequestOptions::remove();
     std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
     };
@@ -91,12 +88,10 @@ QCoro::Task<> HomePageState::_manageSessions() {
                                    recordPathSegment(session.value(QStringLiteral("id")));
             row.action = AccountListRow::Action{
                 QStringLiteral("撤销"), LineIcon::Logout, QStringLiteral("revokeSessionButton"),
-                [alive, guard, revoke] {
-                    if (alive)
-                        alive->_startQuietly(
-                            removeEntry(alive, guard, revoke,
-                                        [](HomePageState& s) { return s._manageSessions(); }));
-                }};
+                _quietStarter([guard, revoke](HomePageState& s) {
+                    return removeEntry(&s, guard, revoke,
+                                       [](HomePageState& s) { return s._manageSessions(); });
+                })};
         }
         rows.append(row);
     }
@@ -121,12 +116,12 @@ QCoro::Task<> HomePageState::_manageBlocks() {
             recordText(block.value(QStringLiteral("display_name"))),
             recordText(block.value(QStringLiteral("username"))),
             AccountListRow::Action{QStringLiteral("解除屏蔽"), LineIcon::PersonRemove,
-                                   QStringLiteral("releaseBlockButton"), [alive, guard, release] {
-                                       if (alive)
-                                           alive->_startQuietly(removeEntry(
-                                               alive, guard, release,
-                                               [](HomePageState& s) { return s._manageBlocks(); }));
-                                   }}});
+                                   QStringLiteral("releaseBlockButton"),
+                                   _quietStarter([guard, release](HomePageState& s) {
+                                       return removeEntry(&s, guard, release, [](HomePageState& s) {
+                                           return s._manageBlocks();
+                                       });
+                                   })}});
     }
     dialog->setRows(rows, QStringLiteral("没有屏蔽用户。"));
     co_await showAndWait(dialog);

@@ -19,7 +19,7 @@ QCoro::Task<std::optional<QList<QJsonObject>>> loadAccountList(HomePageState& st
                                                                QString itemsKey) {
     auto alive = state._alive();
     try {
-        const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
+        const RequestOptions options = RequestOptions::get();
         const QJsonValue answer = co_await state._request(path, options);
         if (!alive)
             co_return std::nullopt;

@@ -22,7 +22,7 @@ namespace {
 QCoro::Task<QJsonValue> fetchFromBackend(QPointer<HomePageState> state, QString path) {
     if (!state)
         throw PlainError(QStringLiteral("页面已关闭"));
-    const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
+    const RequestOptions options = RequestOptions::get();
     co_return co_await state->_request(path, options);
 }
 
@@ -65,12 +65,9 @@ public:
         setProperty("card", true);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
-        QPointer<HomePageState> alive = state._alive();
         auto* row = state._accountSetting(
-            QStringLiteral("联系演示服务机构"), LineIcon::SupportAgent, [alive] {
-                if (alive)
-                    alive->_start(alive->_startConversation(QStringLiteral("vendor_demo")));
-            });
+            QStringLiteral("联系演示服务机构"), LineIcon::SupportAgent,
+            state._starter(&HomePageState::_startConversation, QStringLiteral("vendor_demo")));
         row->setObjectName(QStringLiteral("demoInstitutionRow"));
         layout->addWidget(row);
         connect(&state, &HomePageState::changed, this, &DemoInstitutionCard::refresh);
@@ -125,13 +122,9 @@ QWidget* HomePageState::_profilePage() {
             return scroll;
         HomePageState& s = *alive;
         QWidget* body = column->parentWidget();
-        const auto row = [&s, alive, body](const QString& title, LineIcon icon,
-                                           const QString& objectName,
-                                           QCoro::Task<> (HomePageState::*op)()) {
-            QWidget* widget = s._accountSetting(title, icon, [alive, op] {
-                if (alive)
-                    alive->_start((alive.data()->*op)());
-            });
+        const auto row = [&s, body](const QString& title, LineIcon icon, const QString& objectName,
+                                    QCoro::Task<> (HomePageState::*op)()) {
+            QWidget* widget = s._accountSetting(title, icon, s._starter(op));
             widget->setObjectName(objectName);
             widget->setParent(body);
             return widget;
@@ -195,10 +188,8 @@ QWidget* HomePageState::_profilePage() {
         logout->setIconSize(QSize(18, 18));
         logout->setProperty("outlined", true);
         logout->setCursor(Qt::PointingHandCursor);
-        QObject::connect(logout, &QPushButton::clicked, logout, [alive] {
-            if (alive)
-                alive->_start(alive->_logout());
-        });
+        QObject::connect(logout, &QPushButton::clicked, logout,
+                         s._starter(&HomePageState::_logout));
         column->addWidget(logout);
         column->addStretch(1);
         return scroll;

@@ -14,16 +14,8 @@ namespace {
 QCoro::Task<QJsonValue> fetchFromBackend(QPointer<HomePageState> state, QString path) {
     if (!state)
         throw PlainError(QStringLiteral("页面已关闭"));
-    const RequestOptions options; // a named local: see the GCC 12 note in session.cpp
+    const RequestOptions options = RequestOptions::get();
     co_return co_await state->_request(path, options);
-}
-
-std::function<void()> startOperation(QPointer<HomePageState> alive,
-                                     QCoro::Task<> (HomePageState::*op)()) {
-    return [alive, op] {
-        if (alive)
-            alive->_start((alive.data()->*op)());
-    };
 }
 
 // The settings rows keep the icons the customer's page gives the same entries.
@@ -55,12 +47,12 @@ std::function<QWidget*(QWidget*)> updateTileBuilder(QPointer<HomePageState> aliv
 AccountEntries institutionAccountEntries(HomePageState& state) {
     QPointer<HomePageState> alive = state._alive();
     AccountEntries entries;
-    entries.privacyRequests = startOperation(alive, &HomePageState::_privacyRequests);
-    entries.myReports = startOperation(alive, &HomePageState::_myReports);
-    entries.changePassword = startOperation(alive, &HomePageState::_changePassword);
-    entries.manageSessions = startOperation(alive, &HomePageState::_manageSessions);
-    entries.manageBlocks = startOperation(alive, &HomePageState::_manageBlocks);
-    entries.deactivate = startOperation(alive, &HomePageState::_deactivateMyAccount);
+    entries.privacyRequests = state._starter(&HomePageState::_privacyRequests);
+    entries.myReports = state._starter(&HomePageState::_myReports);
+    entries.changePassword = state._starter(&HomePageState::_changePassword);
+    entries.manageSessions = state._starter(&HomePageState::_manageSessions);
+    entries.manageBlocks = state._starter(&HomePageState::_manageBlocks);
+    entries.deactivate = state._starter(&HomePageState::_deactivateMyAccount);
     entries.updateTile = updateTileBuilder(alive);
     return entries;
 }
@@ -68,10 +60,10 @@ AccountEntries institutionAccountEntries(HomePageState& state) {
 AccountEntries staffAccountEntries(HomePageState& state) {
     QPointer<HomePageState> alive = state._alive();
     AccountEntries entries;
-    entries.changePassword = startOperation(alive, &HomePageState::_changePassword);
-    entries.manageSessions = startOperation(alive, &HomePageState::_manageSessions);
+    entries.changePassword = state._starter(&HomePageState::_changePassword);
+    entries.manageSessions = state._starter(&HomePageState::_manageSessions);
     // The chat menu lets a staff member block a user too; the list is the only way back.
-    entries.manageBlocks = startOperation(alive, &HomePageState::_manageBlocks);
+    entries.manageBlocks = state._starter(&HomePageState::_manageBlocks);
     entries.updateTile = updateTileBuilder(alive);
     entries.settingRow = [alive](QWidget* parent, const QString& title,
                                  std::function<void()> action) -> QWidget* {

@@ -50,9 +50,7 @@ QCoro::Task<> toggleStaff(QPointer<HomePageState> state, QPointer<StaffListDialo
                                           .arg(staff.value(QStringLiteral("id")).toInteger())
                                           .arg(staffEnabled(staff) ? QStringLiteral("disable")
                                                                    : QStringLiteral("enable"));
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject();
+    const RequestOptions options = RequestOptions::post(QJsonObject());
     try {
         co_await state->_request(path, options);
     } catch (...) {
@@ -75,12 +73,10 @@ QCoro::Task<> saveStaff(QPointer<HomePageState> state, QPointer<StaffEditDialog>
     const QString path =
         form.id ? kStaffPath + QStringLiteral("/%1/reset-password").arg(*form.id) : kStaffPath;
     // The password goes exactly as typed; the server judges it and the names.
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject{
+    const RequestOptions options = RequestOptions::post(QJsonObject{
         {QStringLiteral("username"), form.id ? QString() : form.username->text().trimmed()},
         {QStringLiteral("display_name"), form.id ? QString() : form.displayName->text().trimmed()},
-        {QStringLiteral("temporary_password"), form.password->text()}};
+        {QStringLiteral("temporary_password"), form.password->text()}});
     std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
     };
@@ -103,18 +99,16 @@ QCoro::Task<> HomePageState::_manageInstitutionStaff() {
         co_return;
     auto dialogRef = std::make_shared<QPointer<StaffListDialog>>();
     StaffListDialog::Actions actions;
-    actions.add = [alive, dialogRef] {
-        if (alive)
-            alive->_startQuietly(editThenReload(alive, *dialogRef, std::nullopt));
-    };
-    actions.reset = [alive, dialogRef](QJsonObject member) {
-        if (alive)
-            alive->_startQuietly(editThenReload(alive, *dialogRef, member));
-    };
-    actions.toggle = [alive, dialogRef](QJsonObject member) {
-        if (alive)
-            alive->_startQuietly(toggleStaff(alive, *dialogRef, member));
-    };
+    actions.add = _quietStarter(
+        [dialogRef](HomePageState& s) { return editThenReload(&s, *dialogRef, std::nullopt); });
+    actions.reset =
+        _quietStarterTaking<QJsonObject>([dialogRef](HomePageState& s, QJsonObject member) {
+            return editThenReload(&s, *dialogRef, member);
+        });
+    actions.toggle =
+        _quietStarterTaking<QJsonObject>([dialogRef](HomePageState& s, QJsonObject member) {
+            return toggleStaff(&s, *dialogRef, member);
+        });
     auto* dialog = new StaffListDialog(staff, actions, _dialogHost());
     *dialogRef = dialog;
     dialog->open();
@@ -127,15 +121,12 @@ QCoro::Task<> HomePageState::_editInstitutionStaff(std::optional<QJsonObject> st
     StaffForm form{new TextController, new TextController, new TextController, std::nullopt};
     if (staff)
         form.id = staff->value(QStringLiteral("id")).toInteger();
-    auto alive = _alive();
     auto dialogRef = std::make_shared<QPointer<StaffEditDialog>>();
-    auto* dialog = new StaffEditDialog(
-        !staff, form.username, form.displayName, form.password,
-        [alive, dialogRef, form] {
-            if (alive)
-                alive->_startQuietly(saveStaff(alive, *dialogRef, form));
-        },
-        _dialogHost());
+    auto* dialog = new StaffEditDialog(!staff, form.username, form.displayName, form.password,
+                                       _quietStarter([dialogRef, form](HomePageState& s) {
+                                           return saveStaff(&s, *dialogRef, form);
+                                       }),
+                                       _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

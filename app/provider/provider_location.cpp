@@ -13,11 +13,10 @@ namespace {
 
 QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialog> dialog,
                            TextController* city, TextController* regions) {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
-                               {QStringLiteral("service_regions"),
-                                QJsonArray::fromStringList(splitServiceRegions(regions->text()))}};
+    const RequestOptions options = RequestOptions::post(
+        QJsonObject{{QStringLiteral("city"), city->text().trimmed()},
+                    {QStringLiteral("service_regions"),
+                     QJsonArray::fromStringList(splitServiceRegions(regions->text()))}});
     std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/provider/location"), options);
     };
@@ -39,18 +38,15 @@ QCoro::Task<> saveLocation(QPointer<HomePageState> state, QPointer<LocationDialo
 } // namespace
 
 QCoro::Task<> HomePageState::_editProviderLocation() {
-    auto alive = _alive();
     auto* city = new TextController(_providerProfile.value(QStringLiteral("city")).toString());
     auto* regions = new TextController(
         serviceRegionsText(_providerProfile.value(QStringLiteral("service_regions"))));
     auto dialogRef = std::make_shared<QPointer<LocationDialog>>();
-    auto* dialog = new LocationDialog(
-        city, regions,
-        [alive, dialogRef, city, regions] {
-            if (alive)
-                alive->_startQuietly(saveLocation(alive, *dialogRef, city, regions));
-        },
-        _dialogHost());
+    auto* dialog = new LocationDialog(city, regions,
+                                      _quietStarter([dialogRef, city, regions](HomePageState& s) {
+                                          return saveLocation(&s, *dialogRef, city, regions);
+                                      }),
+                                      _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

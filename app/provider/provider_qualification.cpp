@@ -76,9 +76,7 @@ QCoro::Task<> submitQualification(QPointer<HomePageState> state,
     body.insert(QStringLiteral("organization_name"), form.organization->text().trimmed());
     body.insert(QStringLiteral("qualification_summary"), form.summary->text().trimmed());
     body.insert(QStringLiteral("expires_at"), form.expiresAt->text().trimmed());
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = body;
+    const RequestOptions options = RequestOptions::post(body);
     std::function<QCoro::Task<>()> send = [state, options]() -> QCoro::Task<> {
         co_await state->_request(QStringLiteral("/provider/qualification"), options);
     };
@@ -132,25 +130,19 @@ QCoro::Task<> HomePageState::_submitProviderQualification() {
     }
     auto dialogRef = std::make_shared<QPointer<QualificationDialog>>();
     QualificationDialog::Actions actions;
-    actions.readTerms = [alive] {
-        if (alive)
-            alive->_start(alive->_readLegalDocument(QStringLiteral("authentication")));
-    };
-    actions.upload = [alive, dialogRef] {
-        if (!alive)
-            return;
-        DocumentUpload upload = [alive](QString path, QString file,
-                                        QString kind) -> QCoro::Task<QJsonObject> {
+    actions.readTerms =
+        _starter(&HomePageState::_readLegalDocument, QStringLiteral("authentication"));
+    actions.upload = _quietStarter([dialogRef](HomePageState& s) {
+        DocumentUpload upload = [alive = s._alive()](QString path, QString file,
+                                                     QString kind) -> QCoro::Task<QJsonObject> {
             if (!alive)
                 throw PlainError(QStringLiteral("页面已关闭"));
             return alive->_uploadFile(std::move(path), std::move(file), std::move(kind));
         };
-        alive->_startQuietly(uploadDocument(alive, *dialogRef, std::move(upload)));
-    };
-    actions.submit = [alive, dialogRef, form] {
-        if (alive)
-            alive->_startQuietly(submitQualification(alive, *dialogRef, form));
-    };
+        return uploadDocument(&s, *dialogRef, std::move(upload));
+    });
+    actions.submit = _quietStarter(
+        [dialogRef, form](HomePageState& s) { return submitQualification(&s, *dialogRef, form); });
     auto* dialog = new QualificationDialog(form.organization, form.expiresAt, form.summary,
                                            documents, actions, _dialogHost());
     *dialogRef = dialog;

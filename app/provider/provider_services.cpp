@@ -15,13 +15,6 @@ namespace yvn {
 
 namespace {
 
-RequestOptions post(QJsonObject body) {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = std::move(body);
-    return options;
-}
-
 QCoro::Task<> reloadAfterChange(QPointer<HomePageState> state) {
     if (!state)
         co_return;
@@ -44,11 +37,11 @@ QCoro::Task<> saveService(QPointer<HomePageState> state, QPointer<ServiceEditDia
                           ServiceForm form) {
     const QString path = form.id ? QStringLiteral("/provider/services/%1").arg(*form.id)
                                  : QStringLiteral("/provider/services");
-    const RequestOptions options =
-        post(QJsonObject{{QStringLiteral("title"), form.title->text().trimmed()},
-                         {QStringLiteral("description"), form.description->text().trimmed()},
-                         {QStringLiteral("category"), form.category->text().trimmed()},
-                         {QStringLiteral("active"), form.active}});
+    const RequestOptions options = RequestOptions::post(
+        QJsonObject{{QStringLiteral("title"), form.title->text().trimmed()},
+                    {QStringLiteral("description"), form.description->text().trimmed()},
+                    {QStringLiteral("category"), form.category->text().trimmed()},
+                    {QStringLiteral("active"), form.active}});
     std::function<QCoro::Task<>()> send = [state, path, options]() -> QCoro::Task<> {
         co_await state->_request(path, options);
     };
@@ -111,7 +104,7 @@ QCoro::Task<> HomePageState::_toggleProviderService(QJsonObject service) {
     const QString path = QStringLiteral("/provider/services/%1")
                              .arg(service.value(QStringLiteral("id")).toInteger());
     const RequestOptions options =
-        post(QJsonObject{{QStringLiteral("active"), !serviceListed(service)}});
+        RequestOptions::post(QJsonObject{{QStringLiteral("active"), !serviceListed(service)}});
     try {
         co_await _request(path, options);
         co_await reloadAfterChange(alive);
@@ -122,7 +115,6 @@ QCoro::Task<> HomePageState::_toggleProviderService(QJsonObject service) {
 }
 
 QCoro::Task<> HomePageState::_editProviderService(std::optional<QJsonObject> service) {
-    auto alive = _alive();
     const QJsonObject record = service.value_or(QJsonObject());
     auto* title = new TextController(record.value(QStringLiteral("title")).toString());
     auto* description = new TextController(record.value(QStringLiteral("description")).toString());
@@ -134,13 +126,11 @@ QCoro::Task<> HomePageState::_editProviderService(std::optional<QJsonObject> ser
         form.id = record.value(QStringLiteral("id")).toInteger();
 
     auto dialogRef = std::make_shared<QPointer<ServiceEditDialog>>();
-    auto* dialog = new ServiceEditDialog(
-        !service, title, description, category,
-        [alive, dialogRef, form] {
-            if (alive)
-                alive->_startQuietly(saveService(alive, *dialogRef, form));
-        },
-        _dialogHost());
+    auto* dialog = new ServiceEditDialog(!service, title, description, category,
+                                         _quietStarter([dialogRef, form](HomePageState& s) {
+                                             return saveService(&s, *dialogRef, form);
+                                         }),
+                                         _dialogHost());
     *dialogRef = dialog;
     dialog->open();
     co_await qCoro(dialog, &QDialog::finished);

@@ -39,18 +39,15 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     column->setSpacing(10);
     m_column = column;
 
-    auto alive = state._alive();
     auto* title = new QLabel(QStringLiteral("服务管理"), content);
     theme::setTextStyle(title, theme::TextStyle::HeadlineSmall);
-    auto* add = new QPushButton(workbenchIcon(WorkbenchIcon::Plus, theme::kOnPrimary),
+    auto* add = new QPushButton(lineIcon(LineIcon::Plus, theme::kOnPrimary),
                                 QStringLiteral("新增服务"), content);
     add->setObjectName(QStringLiteral("addServiceButton"));
     add->setAccessibleName(add->text());
     add->setProperty("filled", true);
-    connect(add, &QPushButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_editProviderService());
-    });
+    connect(add, &QPushButton::clicked, this,
+            state._starter([](HomePageState& s) { return s._editProviderService(); }));
     auto* top = new QHBoxLayout;
     top->addWidget(title, 1);
     top->addWidget(add);
@@ -66,10 +63,7 @@ ProviderServicesView::ProviderServicesView(HomePageState& state, QWidget* parent
     column->addStretch(1);
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadProviderServices());
-    });
+    new PullRefresh(this, state._starter(&HomePageState::_loadProviderServices));
     connect(&state, &HomePageState::changed, this, &ProviderServicesView::refresh);
     refresh();
 }
@@ -78,63 +72,39 @@ WorkbenchCard* ProviderServicesView::makeRow(qint64 id) {
     auto* row =
         new WorkbenchCard(QStringLiteral("providerServiceCard"), std::nullopt, false, widget());
     row->setProperty("serviceId", id);
-    auto alive = m_state._alive();
-    QToolButton* edit =
-        row->addAction(WorkbenchIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
-    connect(edit, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_editProviderService(serviceOf(row)));
-    });
+    QToolButton* edit = row->addAction(LineIcon::Edit, QStringLiteral("编辑"), "editServiceButton");
+    connect(edit, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._editProviderService(serviceOf(row));
+    }));
     QToolButton* toggle =
-        row->addAction(WorkbenchIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
-    connect(toggle, &QToolButton::clicked, row, [alive, row] {
-        if (alive)
-            alive->_start(alive->_toggleProviderService(serviceOf(row)));
-    });
+        row->addAction(LineIcon::Pause, QStringLiteral("下架"), "toggleServiceButton");
+    connect(toggle, &QToolButton::clicked, row, m_state._starter([row](HomePageState& s) {
+        return s._toggleProviderService(serviceOf(row));
+    }));
     return row;
 }
 
 void ProviderServicesView::refresh() {
-    QHash<qint64, WorkbenchCard*> kept;
-    int position = 0;
-    for (const QJsonObject& service : m_state._providerServices) {
-        const qint64 id = service.value(QStringLiteral("id")).toInteger();
-        WorkbenchCard* row = m_rows.take(id);
-        if (!row)
-            row = makeRow(id);
-        if (m_list->indexOf(row) != position) {
-            m_list->removeWidget(row);
-            m_list->insertWidget(position, row);
-        }
-        ++position;
-        kept.insert(id, row);
-        row->setProperty(kServiceProperty, service);
-        const bool listed = serviceListed(service);
-        row->setTitle(service.value(QStringLiteral("title")).toString());
-        row->setSubtitle(QStringLiteral("价格由沟通确认 · ") +
-                         (listed ? QStringLiteral("上架") : QStringLiteral("已下架")));
-        auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleServiceButton"));
-        const QString tip = listed ? QStringLiteral("下架") : QStringLiteral("上架");
-        if (toggle->toolTip() != tip) {
-            toggle->setToolTip(tip);
-            toggle->setAccessibleName(tip);
-            toggle->setIcon(
-                workbenchIcon(listed ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
-        }
-    }
-    for (WorkbenchCard* gone : std::as_const(m_rows)) {
-        m_list->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
+    m_rows.sync(
+        m_state._providerServices,
+        [this](const QJsonObject& record) { return makeRow(m_rows.idOf(record)); },
+        [](WorkbenchCard* row, const QJsonObject& service) {
+            row->setProperty(kServiceProperty, service);
+            const bool listed = serviceListed(service);
+            row->setTitle(service.value(QStringLiteral("title")).toString());
+            row->setSubtitle(QStringLiteral("价格由沟通确认 · ") +
+                             (listed ? QStringLiteral("上架") : QStringLiteral("已下架")));
+            auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleServiceButton"));
+            const QString tip = listed ? QStringLiteral("下架") : QStringLiteral("上架");
+            if (toggle->toolTip() != tip) {
+                toggle->setToolTip(tip);
+                toggle->setAccessibleName(tip);
+                toggle->setIcon(lineIcon(listed ? LineIcon::Pause : LineIcon::Play, theme::kText));
+            }
+        });
     const std::optional<QString>& error = m_state._session->part<ProviderSession>().servicesError;
-    auto alive = m_state._alive();
     syncListFailure(m_failure, m_column, m_empty, error, !m_state._providerServices.isEmpty(),
-                    [alive] {
-                        if (alive)
-                            alive->_start(alive->_loadProviderServices());
-                    });
+                    m_state._starter(&HomePageState::_loadProviderServices));
     // Nothing loaded is not the same as no services.
     m_empty->setVisible(m_state._providerServices.isEmpty() && !error);
 }

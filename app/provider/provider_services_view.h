@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/keyed_rows.h"
 
-#include <QHash>
 #include <QScrollArea>
 
 class QLabel;
@@ -21,7 +21,7 @@ class YVN_APP_EXPORT ProviderServicesView : public QScrollArea {
 public:
     explicit ProviderServicesView(HomePageState& state, QWidget* parent = nullptr);
     // The card of a service, for tests and accessibility; none when not shown.
-    WorkbenchCard* cardFor(qint64 id) const { return m_rows.value(id); }
+    WorkbenchCard* cardFor(qint64 id) const { return m_rows.row(id); }
 
 private:
     void refresh();
@@ -32,7 +32,7 @@ private:
     QVBoxLayout* m_list;
     QLabel* m_empty;
     ListFailureCard* m_failure = nullptr;
-    QHash<qint64, WorkbenchCard*> m_rows;
+    KeyedRows<WorkbenchCard> m_rows{m_list};
 };
 
 } // namespace yvn

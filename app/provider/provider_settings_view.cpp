@@ -40,16 +40,13 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
-    auto alive = state._alive();
 
-    auto* staff = new WorkbenchCard(QStringLiteral("staffEntryCard"), WorkbenchIcon::SupportAgent,
-                                    true, content);
+    auto* staff =
+        new WorkbenchCard(QStringLiteral("staffEntryCard"), LineIcon::SupportAgent, true, content);
     staff->setTitle(QStringLiteral("客服人员"));
     staff->setSubtitle(QStringLiteral("独立账号，负责咨询和订单跟进"));
-    connect(staff, &WorkbenchCard::activated, this, [alive] {
-        if (alive)
-            alive->_start(alive->_manageInstitutionStaff());
-    });
+    connect(staff, &WorkbenchCard::activated, this,
+            state._starter(&HomePageState::_manageInstitutionStaff));
     column->addWidget(staff);
 
     auto* heading = new QLabel(QStringLiteral("机构资料"), content);
@@ -59,7 +56,7 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
                                const std::function<void()>& action) {
         if (!action)
             return;
-        auto* card = new WorkbenchCard(name, WorkbenchIcon::Document, true, content);
+        auto* card = new WorkbenchCard(name, LineIcon::Document, true, content);
         card->setTitle(title);
         card->setSubtitle(QString());
         connect(card, &WorkbenchCard::activated, this, action);
@@ -72,20 +69,16 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
     m_qualification =
         new WorkbenchCard(QStringLiteral("qualificationCard"), std::nullopt, false, content);
     QToolButton* submit = m_qualification->addAction(
-        WorkbenchIcon::Shield, QStringLiteral("提交或更新资质"), "submitQualificationButton");
-    connect(submit, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_submitProviderQualification());
-    });
+        LineIcon::Shield, QStringLiteral("提交或更新资质"), "submitQualificationButton");
+    connect(submit, &QToolButton::clicked, this,
+            state._starter(&HomePageState::_submitProviderQualification));
     column->addWidget(m_qualification);
 
     m_location =
-        new WorkbenchCard(QStringLiteral("locationCard"), WorkbenchIcon::Pin, true, content);
+        new WorkbenchCard(QStringLiteral("locationCard"), LineIcon::LocationPin, true, content);
     m_location->setSubtitle(QStringLiteral("填写服务范围，方便客户按城市找到你"));
-    connect(m_location, &WorkbenchCard::activated, this, [alive] {
-        if (alive)
-            alive->_start(alive->_editProviderLocation());
-    });
+    connect(m_location, &WorkbenchCard::activated, this,
+            state._starter(&HomePageState::_editProviderLocation));
     column->addWidget(m_location);
 
     column->addWidget(state._sectionHeader(QStringLiteral("账号与安全")));
@@ -118,10 +111,7 @@ ProviderSettingsView::ProviderSettingsView(HomePageState& state, AccountEntries 
     column->addStretch(1);
     setWidget(content);
 
-    new PullRefresh(this, [alive] {
-        if (alive)
-            alive->_start(alive->_loadProviderServices());
-    });
+    new PullRefresh(this, state._starter(&HomePageState::_loadProviderServices));
     connect(&state, &HomePageState::changed, this, &ProviderSettingsView::refresh);
     refresh();
 }

@@ -47,7 +47,7 @@ QWidget* HomePageState::_providerPage() {
     connect(this, &HomePageState::changed, page, [alive, guard, shownBefore] {
         if (!alive || !guard)
             return;
-        const bool shown = alive->_navIndex == 4;
+        const bool shown = alive->_navIndex == NavAccount;
         if (shown && !*shownBefore)
             guard->modules()->select(alive->_providerInitialTab);
         *shownBefore = shown;

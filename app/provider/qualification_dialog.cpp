@@ -1,7 +1,7 @@
 #include "provider/qualification_dialog.h"
 
 #include "provider/provider_form.h"
-#include "provider/provider_icons.h"
+#include "ui/line_icon.h"
 #include "ui/small_widgets.h"
 #include "ui/theme.h"
 
@@ -57,7 +57,7 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
     for (const QJsonObject& document : documents)
         addDocument(document);
 
-    m_upload = new QPushButton(workbenchIcon(WorkbenchIcon::PaperClip, theme::kText),
+    m_upload = new QPushButton(lineIcon(LineIcon::PaperClip, theme::kText),
                                QStringLiteral("上传入驻资料"), content);
     m_upload->setObjectName(QStringLiteral("qualificationUploadButton"));
     m_upload->setAccessibleName(m_upload->text());
@@ -73,7 +73,7 @@ QualificationDialog::QualificationDialog(TextController* organization, TextContr
     m_error->setObjectName(QStringLiteral("qualificationError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kError.name()));
+    theme::setRole(m_error, "error");
     m_error->hide();
     column->addWidget(m_error);
 
@@ -120,7 +120,7 @@ void QualificationDialog::addDocument(const QJsonObject& document) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel(row);
-    icon->setPixmap(workbenchIcon(WorkbenchIcon::Document, theme::kPrimary, 20).pixmap(20, 20));
+    icon->setPixmap(lineIcon(LineIcon::Document, theme::kPrimary).pixmap(20, 20));
     auto* name = new QLabel(row);
     name->setObjectName(QStringLiteral("qualificationDocumentName"));
     name->setTextFormat(Qt::PlainText);

@@ -55,7 +55,7 @@ StaffListDialog::StaffListDialog(const QList<QJsonObject>& staff, Actions action
     auto* close = dialogButton(QStringLiteral("关闭"), this, "staffCloseButton");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     auto* add = dialogButton(QStringLiteral("新增客服"), this, "addStaffButton", true);
-    add->setIcon(workbenchIcon(WorkbenchIcon::PersonAdd, theme::kOnPrimary));
+    add->setIcon(lineIcon(LineIcon::PersonAdd, theme::kOnPrimary));
     connect(add, &QPushButton::clicked, this, [this] {
         if (m_actions.add)
             m_actions.add();
@@ -73,14 +73,14 @@ StaffListDialog::StaffListDialog(const QList<QJsonObject>& staff, Actions action
 WorkbenchCard* StaffListDialog::makeRow(qint64 id) {
     auto* row = new WorkbenchCard(QStringLiteral("staffRow"), std::nullopt, false);
     row->setProperty("staffId", id);
-    QToolButton* reset = row->addAction(WorkbenchIcon::LockReset, QStringLiteral("重置临时密码"),
-                                        "resetStaffButton");
+    QToolButton* reset =
+        row->addAction(LineIcon::LockReset, QStringLiteral("重置临时密码"), "resetStaffButton");
     connect(reset, &QToolButton::clicked, this, [this, row] {
         if (m_actions.reset)
             m_actions.reset(staffOf(row));
     });
     QToolButton* toggle =
-        row->addAction(WorkbenchIcon::Pause, QStringLiteral("停用"), "toggleStaffButton");
+        row->addAction(LineIcon::Pause, QStringLiteral("停用"), "toggleStaffButton");
     connect(toggle, &QToolButton::clicked, this, [this, row] {
         if (m_actions.toggle)
             m_actions.toggle(staffOf(row));
@@ -89,38 +89,22 @@ WorkbenchCard* StaffListDialog::makeRow(qint64 id) {
 }
 
 void StaffListDialog::setStaff(const QList<QJsonObject>& staff) {
-    QHash<qint64, WorkbenchCard*> kept;
-    int position = 0;
-    for (const QJsonObject& member : staff) {
-        const qint64 id = member.value(QStringLiteral("id")).toInteger();
-        WorkbenchCard* row = m_rows.take(id);
-        if (!row)
-            row = makeRow(id);
-        if (m_list->indexOf(row) != position) {
-            m_list->removeWidget(row);
-            m_list->insertWidget(position, row);
-        }
-        ++position;
-        kept.insert(id, row);
-        row->setProperty(kStaffProperty, member);
-        const bool enabled = staffEnabled(member);
-        row->setTitle(member.value(QStringLiteral("display_name")).toString());
-        row->setSubtitle(QStringLiteral("@") + member.value(QStringLiteral("username")).toString() +
-                         QStringLiteral(" · ") +
-                         (enabled ? QStringLiteral("启用") : QStringLiteral("停用")));
-        auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleStaffButton"));
-        const QString tip = enabled ? QStringLiteral("停用") : QStringLiteral("启用");
-        toggle->setToolTip(tip);
-        toggle->setAccessibleName(tip);
-        toggle->setIcon(
-            workbenchIcon(enabled ? WorkbenchIcon::Pause : WorkbenchIcon::Play, theme::kText));
-    }
-    for (WorkbenchCard* gone : std::as_const(m_rows)) {
-        m_list->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    m_rows = kept;
+    m_rows.sync(
+        staff, [this](const QJsonObject& record) { return makeRow(m_rows.idOf(record)); },
+        [](WorkbenchCard* row, const QJsonObject& member) {
+            row->setProperty(kStaffProperty, member);
+            const bool enabled = staffEnabled(member);
+            row->setTitle(member.value(QStringLiteral("display_name")).toString());
+            row->setSubtitle(QStringLiteral("@") +
+                             member.value(QStringLiteral("username")).toString() +
+                             QStringLiteral(" · ") +
+                             (enabled ? QStringLiteral("启用") : QStringLiteral("停用")));
+            auto* toggle = row->findChild<QToolButton*>(QStringLiteral("toggleStaffButton"));
+            const QString tip = enabled ? QStringLiteral("停用") : QStringLiteral("启用");
+            toggle->setToolTip(tip);
+            toggle->setAccessibleName(tip);
+            toggle->setIcon(lineIcon(enabled ? LineIcon::Pause : LineIcon::Play, theme::kText));
+        });
     m_empty->setVisible(staff.isEmpty());
 }
 

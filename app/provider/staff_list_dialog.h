@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/keyed_rows.h"
 
 #include <QDialog>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <functional>
@@ -28,7 +28,7 @@ public:
 
     StaffListDialog(const QList<QJsonObject>& staff, Actions actions, QWidget* parent = nullptr);
     void setStaff(const QList<QJsonObject>& staff);
-    WorkbenchCard* rowFor(qint64 id) const { return m_rows.value(id); }
+    WorkbenchCard* rowFor(qint64 id) const { return m_rows.row(id); }
     int rowCount() const { return int(m_rows.size()); }
 
 private:
@@ -37,7 +37,7 @@ private:
     Actions m_actions;
     QVBoxLayout* m_list;
     QLabel* m_empty;
-    QHash<qint64, WorkbenchCard*> m_rows;
+    KeyedRows<WorkbenchCard> m_rows{m_list};
 };
 
 } // namespace yvn

@@ -32,13 +32,12 @@ StaffSettingsView::StaffSettingsView(HomePageState& state, AccountEntries entrie
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(10);
-    auto alive = state._alive();
 
     QFrame* who = card(content, "staffAccountCard");
     auto* whoRow = new QHBoxLayout(who);
     whoRow->setContentsMargins(16, 12, 8, 12);
     auto* icon = new QLabel(who);
-    icon->setPixmap(workbenchIcon(WorkbenchIcon::SupportAgent, theme::kPrimary, 28).pixmap(28, 28));
+    icon->setPixmap(lineIcon(LineIcon::SupportAgent, theme::kPrimary).pixmap(28, 28));
     m_name = new QLabel(who);
     m_name->setObjectName(QStringLiteral("staffName"));
     m_name->setTextFormat(Qt::PlainText);
@@ -48,13 +47,10 @@ StaffSettingsView::StaffSettingsView(HomePageState& state, AccountEntries entrie
     auto* text = new QVBoxLayout;
     text->addWidget(m_name);
     text->addWidget(role);
-    QToolButton* logout = workbenchToolButton(WorkbenchIcon::Arrow, QStringLiteral("退出登录"),
+    QToolButton* logout = workbenchToolButton(LineIcon::Chevron, QStringLiteral("退出登录"),
                                               "staffLogoutButton", who);
     logout->setIcon(lineIcon(LineIcon::Logout, theme::kText));
-    connect(logout, &QToolButton::clicked, this, [alive] {
-        if (alive)
-            alive->_start(alive->_logout());
-    });
+    connect(logout, &QToolButton::clicked, this, state._starter(&HomePageState::_logout));
     whoRow->addWidget(icon);
     whoRow->addLayout(text, 1);
     whoRow->addWidget(logout);

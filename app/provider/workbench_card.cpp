@@ -11,11 +11,11 @@
 
 namespace yvn {
 
-QToolButton* workbenchToolButton(WorkbenchIcon icon, const QString& tip, const char* name,
+QToolButton* workbenchToolButton(LineIcon icon, const QString& tip, const char* name,
                                  QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setIcon(workbenchIcon(icon, theme::kText));
+    button->setIcon(lineIcon(icon, theme::kText));
     button->setIconSize(QSize(22, 22));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
@@ -24,8 +24,8 @@ QToolButton* workbenchToolButton(WorkbenchIcon icon, const QString& tip, const c
     return button;
 }
 
-WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<WorkbenchIcon> icon,
-                             bool tappable, QWidget* parent)
+WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<LineIcon> icon, bool tappable,
+                             QWidget* parent)
     : QFrame(parent), m_title(new QLabel(this)), m_subtitle(new QLabel(this)),
       m_row(new QHBoxLayout(this)), m_tappable(tappable) {
     setObjectName(objectName);
@@ -34,7 +34,7 @@ WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<WorkbenchI
     m_row->setSpacing(12);
     if (icon) {
         auto* mark = new QLabel(this);
-        mark->setPixmap(workbenchIcon(*icon, theme::kPrimary, 24).pixmap(24, 24));
+        mark->setPixmap(lineIcon(*icon, theme::kPrimary).pixmap(24, 24));
         m_row->addWidget(mark);
     }
     // Titles and subtitles may hold server text.
@@ -46,7 +46,7 @@ WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<WorkbenchI
     m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
     theme::setTextStyle(m_title, theme::TextStyle::TitleMedium);
     theme::setTextStyle(m_subtitle, theme::TextStyle::BodySmall);
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_subtitle, "muted");
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(m_title);
@@ -56,7 +56,7 @@ WorkbenchCard::WorkbenchCard(const QString& objectName, std::optional<WorkbenchI
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         auto* arrow = new QLabel(this);
-        arrow->setPixmap(workbenchIcon(WorkbenchIcon::Arrow, theme::kMutedText, 20).pixmap(20, 20));
+        arrow->setPixmap(lineIcon(LineIcon::Chevron, theme::kMutedText).pixmap(20, 20));
         m_row->addWidget(arrow);
     }
 }
@@ -79,7 +79,7 @@ QString WorkbenchCard::subtitle() const {
     return m_subtitle->text();
 }
 
-QToolButton* WorkbenchCard::addAction(WorkbenchIcon icon, const QString& tip, const char* name) {
+QToolButton* WorkbenchCard::addAction(LineIcon icon, const QString& tip, const char* name) {
     QToolButton* button = workbenchToolButton(icon, tip, name, this);
     m_row->addWidget(button);
     return button;

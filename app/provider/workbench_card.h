@@ -2,7 +2,7 @@
 
 #include "app_export.h"
 
-#include "provider/provider_icons.h"
+#include "ui/line_icon.h"
 
 #include <QFrame>
 #include <optional>
@@ -18,14 +18,14 @@ namespace yvn {
 class YVN_APP_EXPORT WorkbenchCard : public QFrame {
     Q_OBJECT
 public:
-    WorkbenchCard(const QString& objectName, std::optional<WorkbenchIcon> icon, bool tappable,
+    WorkbenchCard(const QString& objectName, std::optional<LineIcon> icon, bool tappable,
                   QWidget* parent = nullptr);
     void setTitle(const QString& text);
     void setSubtitle(const QString& text);
     QString title() const;
     QString subtitle() const;
     // An icon button at the end of the row (tooltip and accessible name `tip`).
-    QToolButton* addAction(WorkbenchIcon icon, const QString& tip, const char* name);
+    QToolButton* addAction(LineIcon icon, const QString& tip, const char* name);
 
 signals:
     void activated();
@@ -42,7 +42,7 @@ private:
 };
 
 // An icon-only tool button with its tooltip as accessible name.
-QToolButton* workbenchToolButton(WorkbenchIcon icon, const QString& tip, const char* name,
+QToolButton* workbenchToolButton(LineIcon icon, const QString& tip, const char* name,
                                  QWidget* parent);
 
 } // namespace yvn

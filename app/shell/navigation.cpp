@@ -48,18 +48,18 @@ QList<NavDestination> HomePageState::_destinations(int unreadCount) const {
 
 FramePage HomePageState::_page() const {
     const bool loggedIn = _token.has_value();
-    if (!loggedIn && (_navIndex == 3 || _navIndex == 4))
+    if (!loggedIn && (_navIndex == NavMessages || _navIndex == NavAccount))
         return FramePage::GuestPrompt;
     if (loggedIn && _activeConversation)
         return FramePage::Chat;
     switch (_navIndex) {
-    case 1:
+    case NavPolicies:
         return FramePage::Policies;
-    case 2:
+    case NavServices:
         return FramePage::Services;
-    case 3:
+    case NavMessages:
         return FramePage::Conversations;
-    case 4:
+    case NavAccount:
         if (hasInstitutionOwner(_user))
             return FramePage::Staff;
         if (isProviderRole(_user))
@@ -71,31 +71,31 @@ FramePage HomePageState::_page() const {
 }
 
 void HomePageState::_selectNav(int index, bool transactions) {
-    if (!_token && index > 2) {
+    if (!_token && index > NavServices) {
         _goToLogin();
         return;
     }
     _update([&] {
         _navIndex = index;
         _activeConversation.reset();
-        if (index == 4) {
+        if (index == NavAccount) {
             // Only an institution owner has a transactions tab to open on.
             _providerInitialTab =
                 transactions && isProviderRole(_user) && !hasInstitutionOwner(_user) ? 1 : 0;
         }
     });
     switch (index) {
-    case 0:
-    case 1:
+    case NavHome:
+    case NavPolicies:
         _start(_loadContent());
         break;
-    case 2:
+    case NavServices:
         _start(_loadServices());
         break;
-    case 3:
+    case NavMessages:
         _start(_loadConversations());
         break;
-    case 4:
+    case NavAccount:
         _startQuietly(_loadQuotes());
         _startQuietly(_loadOrders());
         if (isProviderRole(_user) && !hasInstitutionOwner(_user))
@@ -109,7 +109,7 @@ void HomePageState::_selectNav(int index, bool transactions) {
 void HomePageState::_goToLogin() {
     _update([&] {
         _guestBrowsing = false;
-        _navIndex = 0;
+        _navIndex = NavHome;
         _activeConversation.reset();
     });
 }

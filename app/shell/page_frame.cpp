@@ -73,7 +73,7 @@ void PageFrame::addShortcuts() {
                 action();
         });
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = NavHome; i <= NavAccount; ++i) {
         add(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), [this, i] {
             // The same as a click on the destination, where there is one.
             if (i < m_state._destinations(m_state._unreadCount()).size())

@@ -51,7 +51,7 @@ std::optional<ScreenshotRequest> parseScreenshotRequest(const QStringList& argum
     if (navAt >= 0) {
         bool ok = false;
         const int index = arguments.value(navAt + 1).toInt(&ok);
-        if (!ok || index < 0 || index > 4)
+        if (!ok || index < NavHome || index > NavAccount)
             return fail(QStringLiteral("--nav expects a destination index from 0 to 4"));
         request.navIndex = index;
     }

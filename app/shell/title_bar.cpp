@@ -20,13 +20,7 @@ QToolButton* titleButton(QWidget* parent, const QString& role) {
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     button->setFont(theme::font(theme::TextStyle::BodyLarge));
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { color: white; background: transparent; border: none;"
-                       " border-radius: 18px; padding: 6px 10px; }"
-                       "QToolButton:hover { background: rgba(255, 255, 255, 36); }"
-                       "QToolButton:pressed { background: rgba(255, 255, 255, 64); }"
-                       // The keyboard's place, on the dark bar.
-                       "QToolButton:focus { border: 2px solid white; padding: 4px 8px; }"));
+    theme::setRole(button, "titleButton");
     return button;
 }
 

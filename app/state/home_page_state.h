@@ -3,6 +3,7 @@
 #include "app_export.h"
 #include "base/http_json.h"
 #include "platform/location_access.h"
+#include "state/nav_index.h"
 #include "state/session.h"
 #include "state/transactions_side.h"
 #include "ui/observable_int.h"
@@ -73,6 +74,27 @@ struct RequestOptions {
     bool authenticated = true;
     std::optional<QJsonObject> body;
     std::optional<QMap<QString, QString>> extraHeaders;
+
+    // The usual shapes. Keep the result in a named local before a co_await: GCC 12 destroys
+    // aggregate temporaries of a co_await twice.
+    static RequestOptions get() { return {}; }
+    static RequestOptions post(std::optional<QJsonObject> body = std::nullopt) {
+        return {QStringLiteral("POST"), true, std::move(body), std::nullopt};
+    }
+    static RequestOptions remove() {
+        return {QStringLiteral("DELETE"), true, std::nullopt, std::nullopt};
+    }
+    // Sent without the session's token (public lists, sign-up, a token checked by hand).
+    RequestOptions unauthenticated() const {
+        RequestOptions options = *this;
+        options.authenticated = false;
+        return options;
+    }
+    RequestOptions withHeader(const QString& name, const QString& value) const {
+        RequestOptions options = *this;
+        options.extraHeaders = QMap<QString, QString>{{name, value}};
+        return options;
+    }
 };
 
 // The single state object of the application. Fields keep the names, types and initial
@@ -113,7 +135,7 @@ public:
     std::optional<QString> _token;
     std::optional<QJsonObject> _user;
     QString _connectionStatus = QStringLiteral("未连接");
-    int _navIndex = 0;
+    int _navIndex = NavHome;
     int _providerInitialTab = 0;
     JsonList _services;
     JsonList _orders;
@@ -190,6 +212,24 @@ public:
     // Start an operation without waiting; failures are dropped (the operation reports
     // its own failures or never fails).
     void _startQuietly(QCoro::Task<> task);
+    // The guarded action of views and dialogs, whose callbacks may fire after the state is
+    // gone: a callback that starts `op` (a callable taking the state, or an operation with
+    // the `bound` arguments) while the state lives, and does nothing afterwards. Failures go
+    // to _showError; the quiet ones drop them. _starterTaking<Args...> passes the callback's
+    // own arguments on after `bound` (listed, so that a signal's extra arguments never slip
+    // into an operation's optional parameters).
+    template <typename Op, typename... Bound> auto _starter(Op op, Bound... bound) {
+        return _guarded<true>(std::move(op), std::move(bound)...);
+    }
+    template <typename Op, typename... Bound> auto _quietStarter(Op op, Bound... bound) {
+        return _guarded<false>(std::move(op), std::move(bound)...);
+    }
+    template <typename... Args, typename Op> auto _starterTaking(Op op) {
+        return _guardedTaking<true, Args...>(std::move(op));
+    }
+    template <typename... Args, typename Op> auto _quietStarterTaking(Op op) {
+        return _guardedTaking<false, Args...>(std::move(op));
+    }
     // Waits the given time on the event loop.
     static QCoro::Task<> _delay(std::chrono::milliseconds duration);
     qint64 _nowMicros() const;
@@ -363,9 +403,9 @@ public:
     QCoro::Task<> _loadQuotes(bool more = false);
     // The quote panel of the current state; it follows the state in place and hides itself
     // when there is nothing to show. `updated` runs after every action that may have changed
-    // quotes, `onOrdered` after an order was placed.
-    QWidget* _quoteWidget(bool expanded = false, std::function<void()> updated = {},
-                          std::function<void()> onOrdered = {});
+    // quotes, `onOrdered` after an order was placed. Built inside `parent`.
+    QWidget* _quoteWidget(QWidget* parent, bool expanded = false,
+                          std::function<void()> updated = {}, std::function<void()> onOrdered = {});
     QCoro::Task<> _showQuotesSheet();
     QCoro::Task<> _editQuote(std::optional<QJsonObject> quote = std::nullopt);
     QCoro::Task<> _withdrawQuote(QJsonObject quote, std::function<void()> updated = {});
@@ -419,6 +459,28 @@ signals:
     void peerMessageArrived(const QJsonObject& message);
 
 private:
+    template <bool reporting, typename Op, typename... Bound> auto _guarded(Op op, Bound... bound) {
+        return [alive = _alive(), op = std::move(op), ... bound = std::move(bound)] {
+            if (!alive)
+                return;
+            if constexpr (reporting)
+                alive->_start(std::invoke(op, *alive, bound...));
+            else
+                alive->_startQuietly(std::invoke(op, *alive, bound...));
+        };
+    }
+
+    template <bool reporting, typename... Args, typename Op> auto _guardedTaking(Op op) {
+        return [alive = _alive(), op = std::move(op)](Args... args) {
+            if (!alive)
+                return;
+            if constexpr (reporting)
+                alive->_start(std::invoke(op, *alive, std::forward<Args>(args)...));
+            else
+                alive->_startQuietly(std::invoke(op, *alive, std::forward<Args>(args)...));
+        };
+    }
+
     friend class OpenPageClaim;
     bool m_refreshPending = false;
     // The kinds of page being fetched or shown (see OpenPageClaim).

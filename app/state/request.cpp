@@ -200,8 +200,7 @@ QCoro::Task<QJsonValue> HomePageState::_request(QString path, RequestOptions opt
 
 QCoro::Task<QJsonValue> postEncoded(HomePageState& state, QString path, QByteArray body,
                                     std::chrono::milliseconds limit) {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
+    const RequestOptions options = RequestOptions::post();
     return sendRequest(&state, std::move(path), std::move(options), std::move(body), limit);
 }
 

@@ -23,8 +23,7 @@ QCoro::Task<> HomePageState::_checkServer() {
     QJsonValue answer;
     bool failed = false;
     try {
-        RequestOptions options;
-        options.authenticated = false;
+        const RequestOptions options = RequestOptions::get().unauthenticated();
         answer = co_await _request(QStringLiteral("/health"), std::move(options));
     } catch (...) {
         failed = true;

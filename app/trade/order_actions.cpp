@@ -14,9 +14,7 @@ namespace yvn {
 namespace {
 
 RequestOptions post(QJsonObject body) {
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body = std::move(body);
+    const RequestOptions options = RequestOptions::post(std::move(body));
     return options;
 }
 

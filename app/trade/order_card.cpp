@@ -2,12 +2,16 @@
 
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
+#include "ui/elided_label.h"
+#include "ui/line_icon.h"
 #include "ui/people_time.h"
 #include "ui/status_words.h"
+#include "ui/wrapping_row_layout.h"
 
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,11 +28,50 @@ QString textOf(const QJsonValue& value) {
 
 void clearLayout(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        // Hidden now: until it is deleted it would still be drawn where it was.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
 }
+
+// Adds a freshly built widget to a card's column and shows it now. Added to a shown layout,
+// it would show itself only on a later turn of the event loop: the card would grow once more
+// after its new buttons already existed, moving them from where they were first placed.
+void showIn(QVBoxLayout* layout, QWidget* widget) {
+    layout->addWidget(widget);
+    widget->show();
+}
+
+// One step of the progress bar, painted by itself: a palette colour would be replaced by
+// the application's style sheet when the card is polished, and every step looked alike.
+class StepBar : public QWidget {
+public:
+    explicit StepBar(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("orderProgressStep"));
+        setFixedHeight(4);
+    }
+    void setReached(bool reached) {
+        if (reached == m_reached)
+            return;
+        m_reached = reached;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_reached ? theme::kPrimary : theme::kFieldBorder);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    bool m_reached = false;
+};
 
 } // namespace
 
@@ -40,8 +83,11 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
     column->setSpacing(6);
 
     auto* partyRow = new QHBoxLayout;
-    m_party = textLabel({}, this, QStringLiteral("orderParty"), theme::TextStyle::BodySmall,
-                        Tone::Muted, false);
+    // One line: a long name is elided rather than widening the card.
+    m_party = new ElidedLabel({}, 1, this);
+    m_party->setObjectName(QStringLiteral("orderParty"));
+    theme::setTextStyle(m_party, theme::TextStyle::BodySmall);
+    m_party->setColor(theme::kMutedText);
     m_status = textLabel({}, this, QStringLiteral("orderStatusLabel"), theme::TextStyle::BodySmall,
                          Tone::Accent, false);
     setSemiBold(m_status);
@@ -66,9 +112,7 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
     steps->setContentsMargins(0, 0, 0, 0);
     for (const QString& status : orderStatuses().mid(0, 4)) {
         auto* step = new QVBoxLayout;
-        auto* bar = new QFrame(m_steps);
-        bar->setFixedHeight(4);
-        bar->setAutoFillBackground(true);
+        auto* bar = new StepBar(m_steps);
         step->addWidget(bar);
         step->addWidget(textLabel(statusWord(StatusSet::Order, status), m_steps, {},
                                   theme::TextStyle::BodySmall, Tone::Muted, false),
@@ -99,8 +143,11 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
         m_details->setVisible(open);
     });
 
-    auto* actions = new QHBoxLayout;
+    // The actions wrap onto a second line in a narrow window rather than widening the card
+    // past the list.
+    auto* actions = new WrappingRowLayout(nullptr, 8, 4);
     m_contact = button({}, QStringLiteral("orderContactButton"), this, ButtonKind::Text);
+    m_contact->setIcon(lineIcon(LineIcon::ChatBubble, theme::kPrimary));
     m_assign = button(QStringLiteral("分派客服"), QStringLiteral("orderAssignButton"), this,
                       ButtonKind::Text);
     m_report = button(QStringLiteral("投诉订单"), QStringLiteral("orderReportButton"), this,
@@ -111,7 +158,6 @@ OrderCard::OrderCard(QWidget* parent) : QFrame(parent) {
                       ButtonKind::Text);
     for (QPushButton* each : {m_contact, m_assign, m_report, m_requestCancel, m_export})
         actions->addWidget(each);
-    actions->addStretch(1);
     column->addLayout(actions);
 
     m_requests = new QWidget(this);
@@ -183,11 +229,8 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
     m_steps->setVisible(step > 0);
     m_steps->setAccessibleName(QStringLiteral("当前交易进度：") +
                                statusWord(StatusSet::Order, status));
-    for (int i = 0; i < m_stepBars.size(); ++i) {
-        QPalette palette = m_stepBars[i]->palette();
-        palette.setColor(QPalette::Window, i < step ? theme::kPrimary : theme::kFieldBorder);
-        m_stepBars[i]->setPalette(palette);
-    }
+    for (int i = 0; i < m_stepBars.size(); ++i)
+        static_cast<StepBar*>(m_stepBars[i])->setReached(i < step);
 
     m_fold->setText(QStringLiteral("订单号 ") + textOf(order.value(QStringLiteral("order_no"))));
     m_fold->setAccessibleName(m_fold->text());
@@ -227,8 +270,8 @@ void OrderCard::setOrder(const QJsonObject& order, Context context) {
 void OrderCard::rebuildDetails() {
     clearLayout(m_detailLines);
     const auto line = [this](const QString& text, Tone tone = Tone::Normal) {
-        m_detailLines->addWidget(textLabel(text, m_details, QStringLiteral("orderDetailLine"),
-                                           theme::TextStyle::BodySmall, tone));
+        showIn(m_detailLines, textLabel(text, m_details, QStringLiteral("orderDetailLine"),
+                                        theme::TextStyle::BodySmall, tone));
     };
     line(m_order.value(QStringLiteral("service"))[QStringLiteral("title")].toString());
     const QString content = m_order.value(QStringLiteral("agreed_content")).toString();
@@ -252,7 +295,6 @@ void OrderCard::rebuildDetails() {
 void OrderCard::rebuildRequests() {
     clearLayout(m_requestLines);
     const QJsonArray requests = m_order.value(QStringLiteral("requests")).toArray();
-    m_requests->setVisible(!requests.isEmpty());
     for (const QJsonValue entry : requests) {
         const QJsonObject request = entry.toObject();
         const QString kind = request.value(QStringLiteral("kind")).toString();
@@ -296,8 +338,9 @@ void OrderCard::rebuildRequests() {
                     decide(order, false);
             });
         }
-        m_requestLines->addWidget(block);
+        showIn(m_requestLines, block);
     }
+    m_requests->setVisible(!requests.isEmpty());
 }
 
 } // namespace yvn

@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace yvn {
 
+class ElidedLabel;
+
 // One order in the order panel: parties, service and amount, the progress of its four steps,
 // the fold-out details with its history, its requests and the actions the user has on it.
 // Reused across refreshes for the same order id.
@@ -49,12 +51,12 @@ private:
     Context m_context;
     bool m_filled = false;
     QString m_mainTarget;
-    QLabel* m_party;
+    ElidedLabel* m_party;
     QLabel* m_status;
     QLabel* m_title;
     QLabel* m_amount;
     QWidget* m_steps;
-    QList<QFrame*> m_stepBars;
+    QList<QWidget*> m_stepBars;
     QToolButton* m_fold;
     QLabel* m_created;
     QWidget* m_details;

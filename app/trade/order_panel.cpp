@@ -2,6 +2,8 @@
 
 #include "trade/order_card.h"
 #include "trade/trade_look.h"
+#include "ui/chevron_combo_box.h"
+#include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/status_words.h"
 
@@ -28,6 +30,18 @@ namespace {
 const QStringList kRanges{QStringLiteral("all"), QStringLiteral("month"),
                           QStringLiteral("quarter")};
 
+LineIcon tileIcon(const QString& status) {
+    if (status == QLatin1String("pending"))
+        return LineIcon::PendingActions;
+    if (status == QLatin1String("accepted"))
+        return LineIcon::AssignmentTurnedIn;
+    if (status == QLatin1String("processing"))
+        return LineIcon::Handyman;
+    if (status == QLatin1String("completed"))
+        return LineIcon::TaskDone;
+    return LineIcon::Cancel;
+}
+
 } // namespace
 
 OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
@@ -51,7 +65,9 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         button(QStringLiteral("全部"), QStringLiteral("orderAllButton"), this, ButtonKind::Text);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("orderRefreshButton"));
-    m_refresh->setText(QStringLiteral("⟳"));
+    m_refresh->setIcon(lineIcon(LineIcon::Refresh, theme::kText));
+    m_refresh->setIconSize(QSize(20, 20));
+    m_refresh->setAutoRaise(true);
     m_refresh->setToolTip(QStringLiteral("刷新订单"));
     m_refresh->setAccessibleName(QStringLiteral("刷新订单"));
     header->addWidget(m_title, 1);
@@ -66,7 +82,9 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         auto* tile = new QToolButton(tiles);
         tile->setObjectName(QStringLiteral("orderStatusTile_") + status);
         tile->setCheckable(true);
-        tile->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setIconSize(QSize(24, 24));
+        tile->setAutoRaise(true);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         theme::setTextStyle(tile, theme::TextStyle::BodySmall);
         connect(tile, &QToolButton::clicked, this, [this, status] {
@@ -85,7 +103,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
     m_history = button(QStringLiteral("历史订单"), QStringLiteral("orderHistoryChip"), this);
     for (QPushButton* chip : {m_current, m_history})
         chip->setCheckable(true);
-    m_range = new QComboBox(this);
+    m_range = new ChevronComboBox(this);
     m_range->setObjectName(QStringLiteral("orderRangeCombo"));
     m_range->setAccessibleName(QStringLiteral("时间范围"));
     m_range->addItem(QStringLiteral("全部时间"), kRanges[0]);
@@ -108,6 +126,7 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("orderSearchField"));
     m_search->setClearButtonEnabled(true);
+    m_search->addAction(lineIcon(LineIcon::Search, theme::kMutedText), QLineEdit::LeadingPosition);
     m_search->setPlaceholderText(m_data.providerView ? QStringLiteral("搜索订单号、客户、服务")
                                                      : QStringLiteral("搜索订单号、机构、服务"));
     m_search->setAccessibleName(m_search->placeholderText());
@@ -117,15 +136,14 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         update([&](OrderPanelChoice& choice) { choice.query = text; }, true);
     });
 
+    // The loading bar sits beside the summary, not in a row of its own.
+    auto* summaryRow = new QHBoxLayout;
     m_summary = textLabel({}, this, QStringLiteral("orderSummary"), theme::TextStyle::BodySmall,
                           Tone::Muted, false);
-    column->addWidget(m_summary);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("orderProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumHeight(4);
-    m_progress->setTextVisible(false);
-    column->addWidget(m_progress);
+    m_progress = loadingBar(QStringLiteral("orderProgress"), this);
+    summaryRow->addWidget(m_summary, 1);
+    summaryRow->addWidget(m_progress, 0, Qt::AlignVCenter);
+    column->addLayout(summaryRow);
     m_failure = new ListFailureCard(
         QString(),
         [this] {
@@ -138,9 +156,11 @@ OrderPanel::OrderPanel(OrderPanelData data, QWidget* parent)
         textLabel(QStringLiteral("暂无符合条件的订单"), this, QStringLiteral("orderEmptyText"),
                   theme::TextStyle::BodyMedium, Tone::Muted);
     column->addWidget(m_empty);
+    m_empty->hide(); // until the first load has ended
     m_cards = new QVBoxLayout;
     m_cards->setSpacing(10);
     column->addLayout(m_cards);
+    m_cardsById.place(m_cards);
     m_more = button(QStringLiteral("继续加载订单"), QStringLiteral("orderLoadMoreButton"), this,
                     ButtonKind::Text);
     column->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -223,6 +243,13 @@ void OrderPanel::refresh() {
         const bool selected = m_choice.status == status && !m_choice.history;
         m_tiles[i]->setText(QString::number(count) + QLatin1Char('\n') + label);
         m_tiles[i]->setChecked(selected);
+        // A fresh icon re-measures the tile row; set it only when the selection moves, not
+        // on every poll.
+        if (m_tiles[i]->icon().isNull() || m_tiles[i]->property("iconSelected") != selected) {
+            m_tiles[i]->setIcon(
+                lineIcon(tileIcon(status), selected ? theme::kPrimary : theme::kMutedText));
+            m_tiles[i]->setProperty("iconSelected", selected);
+        }
         m_tiles[i]->setAccessibleName(label + QStringLiteral("，") + QString::number(count) +
                                       QStringLiteral("笔"));
         setTone(m_tiles[i], selected ? Tone::Accent : Tone::Muted);
@@ -241,7 +268,10 @@ void OrderPanel::refresh() {
     m_failure->setVisible(m_data.error.has_value());
     if (m_data.error)
         m_failure->setFailure(*m_data.error, !m_data.orders.isEmpty());
-    m_empty->setVisible(m_data.orders.isEmpty() && !m_data.loading && !m_data.error);
+    // Decided when a load ends and kept while the next one runs, so that a poll does not
+    // take the line away and bring it back.
+    if (!m_data.loading)
+        m_empty->setVisible(m_data.orders.isEmpty() && !m_data.error);
     m_more->setVisible(m_data.orders.size() < m_data.total);
     m_more->setEnabled(!m_data.loading);
     m_sorted = filtered();
@@ -261,53 +291,25 @@ void OrderPanel::reconcileCards() {
     context.onExport = m_data.onExport;
     context.onChangeStatus = m_data.onChangeStatus;
 
-    QHash<qint64, OrderCard*> byId;
-    QList<OrderCard*> order;
-    for (const QJsonObject& record : std::as_const(m_sorted)) {
-        if (order.size() >= m_limit)
-            break;
-        const qint64 id = record.value(QStringLiteral("id")).toInteger();
-        if (byId.contains(id))
-            continue;
-        OrderCard* card = m_cardById.take(id);
-        if (!card)
-            card = new OrderCard(this);
-        card->setOrder(record, context);
-        order.append(card);
-        byId.insert(id, card);
-    }
-    // A refresh may come from a click inside a card that is going away.
-    for (OrderCard* gone : std::as_const(m_cardById)) {
-        m_cards->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
     // Showing a child of a visible widget lays its parents out again at once; with the
     // panel's layout paused, the cards placed here cost one layout pass in all, not one pass
     // over every card per card.
     QLayout* outer = layout();
     outer->setEnabled(false);
-    for (int i = 0; i < order.size(); ++i) {
-        QLayoutItem* item = m_cards->itemAt(i);
-        if (!item || item->widget() != order[i]) {
-            m_cards->removeWidget(order[i]);
-            m_cards->insertWidget(i, order[i]);
-        }
-        if (order[i]->isHidden())
-            order[i]->show();
-    }
+    m_cardsById.sync(
+        m_sorted, [this](const QJsonObject&) { return new OrderCard(this); },
+        [&context](OrderCard* card, const QJsonObject& record) { card->setOrder(record, context); },
+        m_limit);
     outer->setEnabled(true);
     outer->activate();
-    m_order = order;
-    m_cardById = byId;
 }
 
 void OrderPanel::growIfNearEnd() {
-    if (!m_scroller || !isVisible() || m_order.size() < m_limit ||
-        m_sorted.size() <= m_order.size())
+    const QList<OrderCard*>& shown = m_cardsById.rows();
+    if (!m_scroller || !isVisible() || shown.size() < m_limit || m_sorted.size() <= shown.size())
         return;
     QWidget* viewport = m_scroller->viewport();
-    OrderCard* last = m_order.last();
+    OrderCard* last = shown.last();
     if (!viewport->isAncestorOf(last))
         return;
     // Build the next cards while the last built one is less than a screen below the view.

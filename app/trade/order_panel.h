@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "trade/trade_rules.h"
+#include "ui/keyed_rows.h"
 
 #include <QFrame>
 #include <QHash>
@@ -71,7 +72,7 @@ public:
     // The orders to show, newest first (a sorted copy; the given list stays as it is).
     QList<QJsonObject> filtered() const;
     // The cards built so far, in the order shown.
-    QList<OrderCard*> cards() const { return m_order; }
+    QList<OrderCard*> cards() const { return m_cardsById.rows(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -101,8 +102,7 @@ private:
     QLabel* m_empty;
     QVBoxLayout* m_cards;
     QPushButton* m_more;
-    QHash<qint64, OrderCard*> m_cardById;
-    QList<OrderCard*> m_order;
+    KeyedRows<OrderCard> m_cardsById;
     QList<QJsonObject> m_sorted;
     int m_limit = kBatch;
     QPointer<QAbstractScrollArea> m_scroller;

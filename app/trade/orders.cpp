@@ -97,61 +97,51 @@ QWidget* HomePageState::_transactionsView(TransactionsSide side) {
         data.canAct = !isStaffUser(_user);
         if (_user && hasValue(*_user, QStringLiteral("id")))
             data.currentUserId = _user->value(QStringLiteral("id")).toInteger();
-        data.onFilter = [alive](const OrderFilters& filters) {
-            if (alive)
-                alive->_startQuietly(alive->_loadOrders(filters));
-        };
-        data.onLoadMore = [alive] {
-            if (alive)
-                alive->_startQuietly(alive->_loadOrders(std::nullopt, true));
-        };
-        data.onRefresh = [alive] {
-            if (alive)
-                alive->_startQuietly(alive->_loadOrders());
-        };
+        data.onFilter = _quietStarterTaking<const OrderFilters&>(
+            [](HomePageState& s, const OrderFilters& filters) { return s._loadOrders(filters); });
+        data.onLoadMore =
+            _quietStarter([](HomePageState& s) { return s._loadOrders(std::nullopt, true); });
+        data.onRefresh = _quietStarter([](HomePageState& s) { return s._loadOrders(); });
         data.onContact = [alive](const QString& username) {
             if (alive)
                 alive->_consultInstitution(username);
         };
-        data.onDecide = [alive](const QJsonObject& order, bool accept) {
-            if (alive)
-                alive->_startQuietly(alive->_decideOrder(order, accept));
-        };
-        data.onChangeStatus = [alive](const QJsonObject& order, const QString& status) {
-            if (alive)
-                alive->_startQuietly(alive->_changeOrder(order, status));
-        };
-        data.onRequestCancel = [alive](const QJsonObject& order) {
-            if (alive)
-                alive->_startQuietly(alive->_changeOrder(order, QStringLiteral("cancelled")));
-        };
+        data.onDecide = _quietStarterTaking<const QJsonObject&, bool>(
+            [](HomePageState& s, const QJsonObject& order, bool accept) {
+                return s._decideOrder(order, accept);
+            });
+        data.onChangeStatus = _quietStarterTaking<const QJsonObject&, const QString&>(
+            [](HomePageState& s, const QJsonObject& order, const QString& status) {
+                return s._changeOrder(order, status);
+            });
+        data.onRequestCancel =
+            _quietStarterTaking<const QJsonObject&>([](HomePageState& s, const QJsonObject& order) {
+                return s._changeOrder(order, QStringLiteral("cancelled"));
+            });
         if (isOwnerUser(_user)) {
-            data.onAssignStaff = [alive](const QJsonObject& order) {
-                if (alive)
-                    alive->_startQuietly(alive->_assignStaff(
-                        QStringLiteral("order"), order.value(QStringLiteral("id")).toInteger()));
-            };
+            data.onAssignStaff = _quietStarterTaking<const QJsonObject&>(
+                [](HomePageState& s, const QJsonObject& order) {
+                    return s._assignStaff(QStringLiteral("order"),
+                                          order.value(QStringLiteral("id")).toInteger());
+                });
         }
         // Everyone who sees an order may keep its record.
-        data.onExport = [alive](const QJsonObject& order) {
-            if (alive)
-                alive->_startQuietly(alive->_exportOrderEvidence(order));
-        };
+        data.onExport =
+            _quietStarterTaking<const QJsonObject&>([](HomePageState& s, const QJsonObject& order) {
+                return s._exportOrderEvidence(order);
+            });
         if (!isStaffUser(_user)) {
-            data.onReport = [alive](const QJsonObject& order) {
-                if (alive)
-                    alive->_startQuietly(alive->_reportOrder(order));
-            };
+            data.onReport = _quietStarterTaking<const QJsonObject&>(
+                [](HomePageState& s, const QJsonObject& order) { return s._reportOrder(order); });
         }
         return data;
     };
     auto* orders = new OrderPanel(dataNow());
     connect(this, &HomePageState::changed, orders,
             [orders, dataNow] { orders->setData(dataNow()); });
-    return new TransactionsView(side, _quoteWidget(), orders, [alive] {
-        if (alive)
-            alive->_startQuietly(alive->_loadOrders());
-    });
+    const auto quotes = [this](QWidget* parent) { return _quoteWidget(parent); };
+    return new TransactionsView(side, quotes, orders,
+                                _quietStarter([](HomePageState& s) { return s._loadOrders(); }));
 }
 
 } // namespace yvn

@@ -39,9 +39,7 @@ QCoro::Task<> saveQuote(QPointer<HomePageState> state, QPointer<QuoteEditorDialo
         dialog->setError(std::nullopt);
     }
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = body;
+        const RequestOptions options = RequestOptions::post(body);
         const QString path = quote ? QStringLiteral("/quotes/%1/revise")
                                          .arg(quote->value(QStringLiteral("id")).toInteger())
                                    : QStringLiteral("/quotes");
@@ -68,11 +66,9 @@ QCoro::Task<> sendConfirmation(QPointer<HomePageState> state, QPointer<QuoteConf
         dialog->setError(std::nullopt);
     }
     try {
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body =
+        const RequestOptions options = RequestOptions::post(
             QJsonObject{{QStringLiteral("revision"), quote.value(QStringLiteral("revision"))},
-                        {QStringLiteral("accepted"), true}};
+                        {QStringLiteral("accepted"), true}});
         const QString path =
             QStringLiteral("/quotes/%1/confirm").arg(quote.value(QStringLiteral("id")).toInteger());
         co_await state->_request(path, options);
@@ -190,11 +186,9 @@ QCoro::Task<> HomePageState::_withdrawQuote(QJsonObject quote, std::function<voi
         co_await _askControlNote(QStringLiteral("撤回未下单报价的原因"));
     if (!alive || !reason)
         co_return;
-    RequestOptions options;
-    options.method = QStringLiteral("POST");
-    options.body =
+    const RequestOptions options = RequestOptions::post(
         QJsonObject{{QStringLiteral("revision"), quote.value(QStringLiteral("revision"))},
-                    {QStringLiteral("reason"), *reason}};
+                    {QStringLiteral("reason"), *reason}});
     const QString path =
         QStringLiteral("/quotes/%1/withdraw").arg(quote.value(QStringLiteral("id")).toInteger());
     co_await _request(path, options);
@@ -244,12 +238,11 @@ QCoro::Task<bool> HomePageState::_placeOrder(QJsonObject quote) {
         if (!alive || _sessionGeneration != generation)
             throw SupersededRequest();
 
-        RequestOptions options;
-        options.method = QStringLiteral("POST");
-        options.body = QJsonObject{
-            {QStringLiteral("quote_id"), quoteId},
-            {QStringLiteral("quote_revision"), quote.value(QStringLiteral("revision"))}};
-        options.extraHeaders = QMap<QString, QString>{{QStringLiteral("Idempotency-Key"), key}};
+        const RequestOptions options =
+            RequestOptions::post(QJsonObject{{QStringLiteral("quote_id"), quoteId},
+                                             {QStringLiteral("quote_revision"),
+                                              quote.value(QStringLiteral("revision"))}})
+                .withHeader(QStringLiteral("Idempotency-Key"), key);
         const QJsonValue answer = co_await _request(QStringLiteral("/orders"), options);
         if (!alive)
             co_return false;
@@ -264,7 +257,7 @@ QCoro::Task<bool> HomePageState::_placeOrder(QJsonObject quote) {
         if (!alive || _sessionGeneration != generation)
             co_return false;
         _update([this] { _activeConversation.reset(); });
-        _selectNav(4, true);
+        _selectNav(NavAccount, true);
         _showNotice(QStringLiteral("订单 ") +
                     textOf(answer.toObject().value(QStringLiteral("order_no"))) +
                     QStringLiteral(" 已提交"));

@@ -2,6 +2,7 @@
 
 #include "trade/trade_look.h"
 #include "trade/valid_until_dialog.h"
+#include "ui/chevron_combo_box.h"
 #include "ui/text_controller.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ QuoteEditorDialog::QuoteEditorDialog(bool revising, const QList<QJsonObject>& se
     auto* form = new QFormLayout(body);
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
 
-    m_service = new QComboBox(body);
+    m_service = new ChevronComboBox(body);
     m_service->setObjectName(QStringLiteral("quoteServiceCombo"));
     m_service->setAccessibleName(QStringLiteral("服务项目"));
     for (const QJsonObject& service : services) {

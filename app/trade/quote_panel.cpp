@@ -42,12 +42,6 @@ QuotePanel::QuotePanel(QuotePanelData data, QWidget* parent) : QFrame(parent) {
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(8);
-    m_progress = new QProgressBar(m_body);
-    m_progress->setObjectName(QStringLiteral("quoteProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumHeight(4);
-    m_progress->setTextVisible(false);
-    body->addWidget(m_progress);
     m_error = textLabel({}, m_body, QStringLiteral("quoteErrorText"), theme::TextStyle::BodyMedium,
                         Tone::Error);
     body->addWidget(m_error);
@@ -55,17 +49,21 @@ QuotePanel::QuotePanel(QuotePanelData data, QWidget* parent) : QFrame(parent) {
     m_create = button(QStringLiteral("提交报价"), QStringLiteral("quoteCreateButton"), m_body);
     m_refresh = button(QStringLiteral("刷新报价"), QStringLiteral("quoteRefreshButton"), m_body,
                        ButtonKind::Text);
+    m_progress = loadingBar(QStringLiteral("quoteProgress"), m_body);
     buttons->addWidget(m_create);
     buttons->addWidget(m_refresh);
     buttons->addStretch(1);
+    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
     body->addLayout(buttons);
     m_empty = textLabel(
         QStringLiteral("暂无报价。先在会话中沟通服务需求与范围，再由机构负责人报价。"), m_body,
         QStringLiteral("quoteEmptyText"), theme::TextStyle::BodyMedium, Tone::Muted);
     body->addWidget(m_empty);
+    m_empty->hide(); // until the first load has ended
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
     body->addLayout(m_rows);
+    m_rowsById.place(m_rows);
     m_more = button(QStringLiteral("继续加载报价"), QStringLiteral("quoteLoadMoreButton"), m_body,
                     ButtonKind::Text);
     body->addWidget(m_more, 0, Qt::AlignHCenter);
@@ -114,7 +112,10 @@ void QuotePanel::refresh() {
     m_create->setVisible(bool(m_data.onCreate));
     m_create->setEnabled(!m_data.loading);
     m_refresh->setEnabled(!m_data.loading);
-    m_empty->setVisible(m_data.quotes.isEmpty() && !m_data.loading && !m_data.error);
+    // Decided when a load ends and kept while the next one runs, so that a poll does not
+    // take the line away and bring it back.
+    if (!m_data.loading)
+        m_empty->setVisible(m_data.quotes.isEmpty() && !m_data.error);
     m_more->setVisible(bool(m_data.onLoadMore));
     m_more->setEnabled(!m_data.loading);
     reconcileRows();
@@ -131,39 +132,9 @@ void QuotePanel::reconcileRows() {
     actions.onPlaceOrder = m_data.onPlaceOrder;
     actions.onWithdraw = m_data.onWithdraw;
 
-    QSet<qint64> kept;
-    QList<QuoteRow*> order;
-    for (const QJsonObject& quote : m_data.quotes) {
-        const qint64 id = quote.value(QStringLiteral("id")).toInteger();
-        if (kept.contains(id))
-            continue;
-        kept.insert(id);
-        QuoteRow* row = m_rowById.value(id);
-        if (!row) {
-            row = new QuoteRow(m_body);
-            m_rowById.insert(id, row);
-        }
-        row->setQuote(quote, actions);
-        order.append(row);
-    }
-    for (auto it = m_rowById.begin(); it != m_rowById.end();) {
-        if (!kept.contains(it.key())) {
-            it.value()->hide();
-            it.value()->deleteLater();
-            it = m_rowById.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    // Re-inserting in list order moves only rows whose place changed.
-    for (int i = 0; i < order.size(); ++i) {
-        if (m_rows->indexOf(order[i]) != i) {
-            m_rows->removeWidget(order[i]);
-            m_rows->insertWidget(i, order[i]);
-        }
-        order[i]->show();
-    }
-    m_order = order;
+    m_rowsById.sync(
+        m_data.quotes, [this](const QJsonObject&) { return new QuoteRow(m_body); },
+        [&actions](QuoteRow* row, const QJsonObject& quote) { row->setQuote(quote, actions); });
 }
 
 void QuotePanel::showHistory(const QJsonObject& quote) {

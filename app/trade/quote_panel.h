@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/keyed_rows.h"
 
 #include <QFrame>
 #include <QHash>
@@ -50,7 +51,7 @@ public:
     void setData(QuotePanelData data);
     const QuotePanelData& data() const { return m_data; }
     bool isExpanded() const;
-    QList<QuoteRow*> rows() const { return m_order; }
+    QList<QuoteRow*> rows() const { return m_rowsById.rows(); }
 
     // The display text of one history snapshot.
     static QString _snapshot(const QJsonValue& value);
@@ -70,8 +71,7 @@ private:
     QLabel* m_empty;
     QVBoxLayout* m_rows;
     QPushButton* m_more;
-    QHash<qint64, QuoteRow*> m_rowById;
-    QList<QuoteRow*> m_order;
+    KeyedRows<QuoteRow> m_rowsById;
 };
 
 } // namespace yvn

@@ -2,6 +2,7 @@
 
 #include "trade/trade_look.h"
 #include "trade/trade_rules.h"
+#include "ui/elided_label.h"
 #include "ui/people_time.h"
 
 #include <QHBoxLayout>
@@ -29,8 +30,6 @@ void setChip(QLabel* chip, bool done, const QString& doneText, const QString& wa
 QuoteRow::QuoteRow(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("quoteRow"));
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(QStringLiteral("QFrame#quoteRow { border: 1px solid %1; border-radius: 10px; }")
-                      .arg(theme::kFieldBorder.name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(4);
@@ -40,12 +39,19 @@ QuoteRow::QuoteRow(QWidget* parent) : QFrame(parent) {
     m_expires = textLabel({}, this, QStringLiteral("quoteExpires"), theme::TextStyle::BodySmall);
     m_unavailable = textLabel({}, this, QStringLiteral("quoteUnavailable"),
                               theme::TextStyle::BodySmall, Tone::Error);
-    m_parties = textLabel({}, this, QStringLiteral("quoteParties"), theme::TextStyle::BodySmall,
-                          Tone::Muted);
-    m_content = textLabel({}, this, QStringLiteral("quoteContent"), theme::TextStyle::BodyMedium,
-                          Tone::Normal, false);
-    for (QLabel* label : {m_title, m_amount, m_expires, m_unavailable, m_parties, m_content})
+    // "institution → customer" on one elided line, however long the names.
+    m_parties = new ElidedLabel({}, 1, this);
+    m_parties->setObjectName(QStringLiteral("quoteParties"));
+    theme::setTextStyle(m_parties, theme::TextStyle::BodySmall);
+    m_parties->setColor(theme::kMutedText);
+    // At most two lines, the second cut with an ellipsis; the tooltip holds the whole text.
+    m_content = new ElidedLabel({}, 2, this);
+    m_content->setObjectName(QStringLiteral("quoteContent"));
+    theme::setTextStyle(m_content, theme::TextStyle::BodyMedium);
+    for (QLabel* label : {m_title, m_amount, m_expires, m_unavailable})
         column->addWidget(label);
+    column->addWidget(m_parties);
+    column->addWidget(m_content);
     auto* chips = new QHBoxLayout;
     m_providerChip = textLabel({}, this, QStringLiteral("providerConfirmChip"),
                                theme::TextStyle::BodySmall, Tone::Muted, false);
@@ -111,13 +117,8 @@ void QuoteRow::setQuote(const QJsonObject& quote, Actions actions) {
     m_parties->setText(quote.value(QStringLiteral("provider_name")).toString() +
                        QStringLiteral(" → ") +
                        quote.value(QStringLiteral("customer_name")).toString());
-    // At most two lines, cut with an ellipsis.
     const QString content = quote.value(QStringLiteral("service_content")).toString();
-    const QStringList lines = content.split(QLatin1Char('\n'));
-    QString shown = lines.mid(0, 2).join(QLatin1Char('\n'));
-    if (lines.size() > 2 || shown.size() > 120)
-        shown = shown.left(120) + QStringLiteral("…");
-    m_content->setText(shown);
+    m_content->setText(content);
     m_content->setToolTip(content);
 
     const bool providerConfirmed = hasValue(quote, QStringLiteral("provider_confirmed_at"));

@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace yvn {
 
+class ElidedLabel;
+
 // One quote in the quote panel: its terms, both confirmations and the actions the current
 // user has on it. Reused across refreshes for the same quote id.
 class YVN_APP_EXPORT QuoteRow : public QFrame {
@@ -38,8 +40,8 @@ private:
     QLabel* m_amount;
     QLabel* m_expires;
     QLabel* m_unavailable;
-    QLabel* m_parties;
-    QLabel* m_content;
+    ElidedLabel* m_parties;
+    ElidedLabel* m_content;
     QLabel* m_providerChip;
     QLabel* m_customerChip;
     QPushButton* m_history;

@@ -94,7 +94,7 @@ QCoro::Task<> HomePageState::_loadQuotes(bool more) {
     }
 }
 
-QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> updated,
+QWidget* HomePageState::_quoteWidget(QWidget* parent, bool expanded, std::function<void()> updated,
                                      std::function<void()> onOrdered) {
     QPointer<HomePageState> alive = _alive();
     // Built afresh for every refresh of the panel: the callbacks read the state when pressed.
@@ -123,10 +123,10 @@ QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> update
         data.onConfirm = [run](const QJsonObject& quote) {
             run([quote](HomePageState& state) { return state._confirmQuote(quote); });
         };
-        data.onPlaceOrder = [alive, onOrdered, updated](const QJsonObject& quote) {
-            if (alive)
-                alive->_start(orderThenNotify(alive, quote, onOrdered, updated));
-        };
+        data.onPlaceOrder = _starterTaking<const QJsonObject&>(
+            [onOrdered, updated](HomePageState& s, const QJsonObject& quote) {
+                return orderThenNotify(&s, quote, onOrdered, updated);
+            });
         // Revising needs the conversation (its customer goes into the request); on the
         // transactions views the button is not offered.
         if (conversationOpen) {
@@ -138,24 +138,18 @@ QWidget* HomePageState::_quoteWidget(bool expanded, std::function<void()> update
             data.onCreate = [run] { run([](HomePageState& state) { return state._editQuote(); }); };
         }
         if (data.isOwner) {
-            data.onWithdraw = [alive, updated](const QJsonObject& quote) {
-                if (alive)
-                    alive->_start(alive->_withdrawQuote(quote, updated));
-            };
+            data.onWithdraw = _starterTaking<const QJsonObject&>(
+                [updated](HomePageState& s, const QJsonObject& quote) {
+                    return s._withdrawQuote(quote, updated);
+                });
         }
-        data.onRefresh = [alive] {
-            if (alive)
-                alive->_startQuietly(alive->_loadQuotes());
-        };
+        data.onRefresh = _quietStarter([](HomePageState& s) { return s._loadQuotes(); });
         if (_quotesHasMore) {
-            data.onLoadMore = [alive] {
-                if (alive)
-                    alive->_startQuietly(alive->_loadQuotes(true));
-            };
+            data.onLoadMore = _quietStarter(&HomePageState::_loadQuotes, true);
         }
         return data;
     };
-    auto* panel = new QuotePanel(dataNow());
+    auto* panel = new QuotePanel(dataNow(), parent);
     const auto follow = [panel, dataNow] { panel->setData(dataNow()); };
     connect(this, &HomePageState::changed, panel, follow);
     connect(_quotesRevision, &ObservableInt::valueChanged, panel, follow);
@@ -170,10 +164,12 @@ QCoro::Task<> HomePageState::_showQuotesSheet() {
     // Shared with the panel's callbacks, which may run after this operation has ended (an
     // order placed from the dialog finishes later).
     auto sheet = std::make_shared<QPointer<QuotesSheetDialog>>();
-    QWidget* panel = _quoteWidget(true, {}, [sheet] {
-        if (*sheet)
-            (*sheet)->accept();
-    });
+    const auto panel = [this, sheet](QWidget* parent) {
+        return _quoteWidget(parent, true, {}, [sheet] {
+            if (*sheet)
+                (*sheet)->accept();
+        });
+    };
     QPointer<QuotesSheetDialog> dialog = new QuotesSheetDialog(panel, _dialogHost());
     *sheet = dialog;
     dialog->open();

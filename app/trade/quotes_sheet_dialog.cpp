@@ -8,7 +8,8 @@
 
 namespace yvn {
 
-QuotesSheetDialog::QuotesSheetDialog(QWidget* panel, QWidget* parent) : QDialog(parent) {
+QuotesSheetDialog::QuotesSheetDialog(const TransactionsView::PanelMaker& panel, QWidget* parent)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("quotesSheet"));
     setWindowTitle(QStringLiteral("报价与确认"));
     setModal(true);
@@ -20,7 +21,7 @@ QuotesSheetDialog::QuotesSheetDialog(QWidget* panel, QWidget* parent) : QDialog(
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* inner = new QVBoxLayout(body);
-    inner->addWidget(panel);
+    inner->addWidget(panel(body));
     inner->addStretch(1);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);

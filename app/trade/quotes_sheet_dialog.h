@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "trade/transactions_view.h"
 
 #include <QDialog>
 
@@ -10,8 +11,9 @@ namespace yvn {
 class YVN_APP_EXPORT QuotesSheetDialog : public QDialog {
     Q_OBJECT
 public:
-    // Takes `panel` as its scrolling body.
-    explicit QuotesSheetDialog(QWidget* panel, QWidget* parent = nullptr);
+    // Builds the panel as its scrolling body.
+    explicit QuotesSheetDialog(const TransactionsView::PanelMaker& panel,
+                               QWidget* parent = nullptr);
 };
 
 } // namespace yvn

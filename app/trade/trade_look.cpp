@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace yvn::trade {
@@ -48,10 +49,20 @@ QPushButton* button(const QString& text, const QString& role, QWidget* parent, B
     else if (kind == ButtonKind::Text)
         result->setProperty("flat", true);
     else if (kind == ButtonKind::Outlined)
-        result->setStyleSheet(QStringLiteral("QPushButton { background: transparent;"
-                                             " border: 1px solid %1; }")
-                                  .arg(theme::kFieldBorder.name()));
+        theme::setRole(result, "outline");
     return result;
+}
+
+QProgressBar* loadingBar(const QString& role, QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(role);
+    bar->setRange(0, 0);
+    bar->setFixedSize(96, 4);
+    bar->setTextVisible(false);
+    QSizePolicy kept = bar->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(kept);
+    return bar;
 }
 
 } // namespace yvn::trade

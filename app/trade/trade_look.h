@@ -8,6 +8,7 @@
 #include <QString>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QWidget;
 
@@ -21,6 +22,10 @@ QLabel* textLabel(const QString& text, QWidget* parent, const QString& role = {}
                   bool wrap = true);
 void setTone(QWidget* widget, Tone tone);
 void setSemiBold(QWidget* widget);
+
+// A slim loading bar that keeps its place while hidden: every poll loads, and a bar that came
+// and went in a row of its own moved everything below it on each poll.
+QProgressBar* loadingBar(const QString& role, QWidget* parent);
 
 enum class ButtonKind { Tonal, Filled, Outlined, Text };
 QPushButton* button(const QString& text, const QString& role, QWidget* parent,

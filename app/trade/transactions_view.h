@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <functional>
 
+class QVBoxLayout;
+
 namespace yvn {
 
 class OrderPanel;
@@ -16,7 +18,11 @@ struct OrderPanelData;
 class YVN_APP_EXPORT TransactionsView : public QScrollArea {
     Q_OBJECT
 public:
-    TransactionsView(TransactionsSide side, QWidget* quotePanel, OrderPanel* orderPanel,
+    // Builds the quote panel inside the view: a panel without a parent would show itself as
+    // a window of its own for a moment.
+    using PanelMaker = std::function<QWidget*(QWidget* parent)>;
+
+    TransactionsView(TransactionsSide side, const PanelMaker& quotePanel, OrderPanel* orderPanel,
                      std::function<void()> refresh, QWidget* parent = nullptr);
 
     TransactionsSide side() const { return m_side; }
@@ -27,6 +33,7 @@ private:
     TransactionsSide m_side;
     QWidget* m_quotePanel;
     OrderPanel* m_orderPanel;
+    QVBoxLayout* m_column;
 };
 
 } // namespace yvn

@@ -45,7 +45,7 @@ ControlNoteDialog::ControlNoteDialog(const QString& title, TextController* holde
     m_counter->setObjectName(QStringLiteral("controlNoteCounter"));
     m_counter->setAlignment(Qt::AlignRight);
     theme::setTextStyle(m_counter, theme::TextStyle::BodySmall);
-    m_counter->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_counter, "muted");
 
     // The limit is enforced before the holder sees the text.
     connect(m_field->document(), &QTextDocument::contentsChange, this,

@@ -18,9 +18,7 @@ ListFailureCard::ListFailureCard(const QString& message, std::function<void()> r
     setProperty("card", true);
     if (policy) {
         // The policy lists keep their own pale blue look, also for failures.
-        setStyleSheet(QStringLiteral("QFrame#listFailureCard { background: %1; }"
-                                     "QLabel#listFailureMessage { color: %2; }")
-                          .arg(theme::kPolicyCard.name(), theme::kPolicyText.name()));
+        theme::setRole(this, "policyFailure");
     }
 
     m_message->setObjectName(QStringLiteral("listFailureMessage"));
@@ -34,8 +32,7 @@ ListFailureCard::ListFailureCard(const QString& message, std::function<void()> r
     m_retryButton->setAccessibleName(QStringLiteral("重试"));
     m_retryButton->setProperty("flat", true);
     m_retryButton->setCursor(Qt::PointingHandCursor);
-    m_retryButton->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600;").arg(theme::kPrimary.name()));
+    theme::setRole(m_retryButton, "retry");
     connect(m_retryButton, &QPushButton::clicked, this, [this] {
         if (m_retry)
             m_retry();
@@ -44,7 +41,7 @@ ListFailureCard::ListFailureCard(const QString& message, std::function<void()> r
     m_staleLine->setObjectName(QStringLiteral("listFailureStale"));
     m_staleLine->setWordWrap(true);
     theme::setTextStyle(m_staleLine, theme::TextStyle::BodySmall);
-    m_staleLine->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(m_staleLine, "muted");
 
     // The message wraps within the row; "重试" stays at its end.
     auto* row = new QHBoxLayout;

@@ -10,8 +10,6 @@ namespace yvn {
 NoticeBar::NoticeBar(QWidget* parent)
     : QFrame(parent), m_label(new QLabel(this)), m_timer(new QTimer(this)) {
     setObjectName(QStringLiteral("noticeBar"));
-    setStyleSheet(QStringLiteral("QFrame#noticeBar { background: #323a45; border-radius: 6px; }"
-                                 "QFrame#noticeBar QLabel { color: white; padding: 10px 16px; }"));
     m_label->setObjectName(QStringLiteral("noticeText"));
     // Notices carry server and peer text: never markup, never a loaded image.
     m_label->setTextFormat(Qt::PlainText);

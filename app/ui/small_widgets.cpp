@@ -24,11 +24,7 @@ QPushButton* makeChip(const QString& text, QWidget* parent, const char* name) {
     chip->setAccessibleName(text);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #ffffff; border: 1px solid #b6c9e3; border-radius: 14px;"
-        " padding: 4px 12px; color: #21446e; font-weight: 400; }"
-        "QPushButton:checked { background: #dcebff; border-color: #9cc0ee; color: #1a4f97;"
-        " font-weight: 500; }"));
+    theme::setRole(chip, "chip");
     return chip;
 }
 
@@ -37,7 +33,7 @@ QWidget* mutedNote(const QString& text, QWidget* parent, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     theme::setTextStyle(label, theme::TextStyle::BodySmall);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kMutedText.name()));
+    theme::setRole(label, "muted");
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QWidget>
 
 namespace yvn::theme {
@@ -66,7 +67,104 @@ namespace {
 QString hex(const QColor& c) {
     return c.name(QColor::HexRgb);
 }
+
+QString css(const QColor& c) {
+    if (c.alpha() == 255)
+        return hex(c);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+// The looks of roles and of single named widgets. They come after the general rules so that,
+// at equal weight, they win as a widget's own style sheet did.
+QString roleStyleSheet() {
+    QString sheet = QStringLiteral(R"(
+*[role="muted"] { color: {muted}; }
+*[role="error"] { color: {error}; }
+*[role="success"] { color: {success}; }
+*[role="secondary"] { color: {secondary}; }
+QFrame[role="rule"] { color: {rule}; }
+QLabel[role="avatar"] { background: {primaryContainer}; border-radius: 20px; }
+QFrame#accountCard QLabel[role="avatar"] { border-radius: 22px; }
+QPushButton[role="chip"] { background: {surface}; border: 1px solid {fieldBorder}; border-radius: 14px; padding: 4px 12px; color: {text}; font-weight: 400; }
+QPushButton[role="chip"]:checked { background: {chipChecked}; border-color: {chipCheckedBorder}; color: {onChipChecked}; font-weight: 500; }
+QPushButton[role="outline"] { background: transparent; border: 1px solid {fieldBorder}; }
+QPushButton[role="retry"] { color: {primary}; font-weight: 600; }
+QToolButton[role="titleButton"] { color: {onTitleBar}; background: transparent; border: none; border-radius: 18px; padding: 6px 10px; }
+QToolButton[role="titleButton"]:hover { background: {titleHover}; }
+QToolButton[role="titleButton"]:pressed { background: {titlePressed}; }
+QToolButton[role="titleButton"]:focus { border: 2px solid {onTitleBar}; padding: 4px 8px; }
+QFrame#listFailureCard[role="policyFailure"] { background: {policyCard}; }
+QFrame#listFailureCard[role="policyFailure"] QLabel#listFailureMessage { color: {policyText}; }
+QFrame#noticeBar { background: {noticeBar}; border-radius: 6px; }
+QFrame#noticeBar QLabel { color: {onTitleBar}; padding: 10px 16px; }
+QFrame#homeBanner, QFrame#hallHeaderPanel { background: {banner}; border-radius: 16px; }
+QLabel#homeSlogan { color: {slogan}; }
+QPushButton#hallCityButton, QPushButton#attachmentFile { text-align: left; }
+QLineEdit#hallSearchField { background: {surface}; border: none; border-radius: 22px; padding: 10px 96px 10px 8px; }
+QLineEdit#hallSearchField:focus { border: 2px solid {primary}; padding: 8px 94px 8px 6px; }
+QPushButton#hallSearchButton { padding-top: 7px; padding-bottom: 7px; }
+QPushButton#hallSearchButton:focus { padding-top: 5px; padding-bottom: 5px; }
+QLabel#demoChip { background: {demoChip}; color: {onDemoChip}; border-radius: 8px; padding: 1px 8px; }
+QFrame#institutionProfile QLabel#demoChip { padding: 2px 8px; }
+QPushButton#relatedInstitution { background: {card}; border-radius: 12px; text-align: left; padding: 8px; }
+QPushButton#reminderRow { background: {surface}; border-radius: 8px; text-align: left; padding: 6px; }
+#conversationCard { background: {card}; border-radius: 12px; }
+QLabel#unreadBadge { background: {error}; color: {onTitleBar}; border-radius: 10px; padding: 1px 6px; }
+QToolButton#sendButton { background: {primary}; border-radius: 18px; }
+QFrame#quoteRow { border: 1px solid {fieldBorder}; border-radius: 10px; }
+#messageBubble { background: {surface}; border-radius: 12px; }
+#messageBubble[own="true"] { background: {primaryContainer}; }
+QLabel#messageSender { color: {muted}; font-size: 11pt; }
+QLabel#messageFooter { color: {muted}; font-size: 10pt; }
+QLabel#messageDayLine { color: {muted}; font-size: 10pt; padding: 6px; }
+)");
+    const std::pair<const char*, QColor> colours[] = {
+        {"muted", kMutedText},
+        {"error", kError},
+        {"success", kSuccess},
+        {"secondary", kSecondary},
+        {"rule", kRule},
+        {"primaryContainer", kPrimaryContainer},
+        {"primary", kPrimary},
+        {"surface", kSurface},
+        {"fieldBorder", kFieldBorder},
+        {"text", kText},
+        {"chipCheckedBorder", kChipCheckedBorder},
+        {"chipChecked", kChipChecked},
+        {"onChipChecked", kOnChipChecked},
+        {"onTitleBar", kOnTitleBar},
+        {"titleHover", kTitleButtonHover},
+        {"titlePressed", kTitleButtonPressed},
+        {"policyCard", kPolicyCard},
+        {"policyText", kPolicyText},
+        {"noticeBar", kNoticeBar},
+        {"banner", kBanner},
+        {"slogan", kSlogan},
+        {"demoChip", kDemoChip},
+        {"onDemoChip", kOnDemoChip},
+        {"card", kCard},
+    };
+    for (const auto& [name, colour] : colours)
+        sheet.replace(u'{' + QLatin1String(name) + u'}', css(colour));
+    return sheet;
+}
 } // namespace
+
+void setRole(QWidget* widget, const char* role) {
+    const QString value = QString::fromLatin1(role);
+    if (widget->property("role").toString() == value)
+        return;
+    widget->setProperty("role", value);
+    // A polished widget keeps its old look until the style looks at it again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
 
 QString styleSheet(const QColor& pageBackground) {
     return QStringLiteral(R"(
@@ -78,6 +176,8 @@ QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {
     background: %5; border: 1px solid %6; border-radius: 14px; padding: 12px;
 }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %7; }
+yvn--ChevronComboBox::drop-down { border: none; background: transparent; width: 28px; }
+yvn--ChevronComboBox::down-arrow { image: none; }
 QPushButton { border-radius: 18px; padding: 8px 18px; background: %8; color: %9; border: none; }
 QPushButton:hover { background: %10; }
 QPushButton[filled="true"] { background: %7; color: #ffffff; }
@@ -104,10 +204,12 @@ QPushButton[moduleSegment="true"]:checked, QPushButton[moduleChip="true"]:checke
 QPushButton[outlined="true"] { background: transparent; border: 1px solid %6; color: %7; }
 QFrame#settingsDivider { background: %6; }
 )")
-        .arg(hex(pageBackground), hex(kText), hex(kDialog), hex(kCard), hex(kFieldFill),
-             hex(kFieldBorder), hex(kPrimary), hex(kPrimaryContainer), hex(kOnPrimaryContainer))
-        .arg(hex(kRailIndicator), hex(kRailBackground), hex(kRailUnselected), hex(kRailSelected),
-             hex(kRailIndicator));
+               .arg(hex(pageBackground), hex(kText), hex(kDialog), hex(kCard), hex(kFieldFill),
+                    hex(kFieldBorder), hex(kPrimary), hex(kPrimaryContainer),
+                    hex(kOnPrimaryContainer))
+               .arg(hex(kRailIndicator), hex(kRailBackground), hex(kRailUnselected),
+                    hex(kRailSelected), hex(kRailIndicator)) +
+           roleStyleSheet();
 }
 
 void applyToApplication(const QColor& pageBackground) {

@@ -33,6 +33,21 @@ inline const QColor kPolicyCard{0xF5, 0xFA, 0xFF};
 inline const QColor kPolicyText{0x49, 0x67, 0x89};
 inline const QColor kMutedText{0x6B, 0x7A, 0x8C};
 inline const QColor kError{0xBA, 0x1A, 0x1A};
+// Colours of single places, kept beside the table so no page carries a colour of its own.
+inline const QColor kSurface{0xFF, 0xFF, 0xFF};
+inline const QColor kSuccess{0x00, 0x80, 0x80};
+inline const QColor kBanner{0xE3, 0xEF, 0xFF};
+inline const QColor kSlogan{0x28, 0x64, 0xB7};
+inline const QColor kRule{0xD5, 0xE1, 0xF0};
+inline const QColor kNoticeBar{0x32, 0x3A, 0x45};
+inline const QColor kDemoChip{0xFF, 0xF3, 0xE4};
+inline const QColor kOnDemoChip{0xBD, 0x7A, 0x21};
+inline const QColor kChipChecked{0xDC, 0xEB, 0xFF};
+inline const QColor kChipCheckedBorder{0x9C, 0xC0, 0xEE};
+inline const QColor kOnChipChecked{0x1A, 0x4F, 0x97};
+inline const QColor kOnTitleBar{0xFF, 0xFF, 0xFF};
+inline const QColor kTitleButtonHover{0xFF, 0xFF, 0xFF, 36};
+inline const QColor kTitleButtonPressed{0xFF, 0xFF, 0xFF, 64};
 
 // Text styles in points.
 enum class TextStyle {
@@ -52,6 +67,10 @@ YVN_APP_EXPORT QStringList kaiFontFamilies();
 YVN_APP_EXPORT QFont font(TextStyle style);
 // Applies font(style) to the widget.
 YVN_APP_EXPORT void setTextStyle(QWidget* widget, TextStyle style);
+
+// Gives the widget a role ("muted", "error", "chip", "outline", ...) that the application
+// style sheet styles; a widget already on screen takes the new role's look at once.
+YVN_APP_EXPORT void setRole(QWidget* widget, const char* role);
 
 // The application-wide style sheet for the given page background.
 YVN_APP_EXPORT QString styleSheet(const QColor& pageBackground);

@@ -122,7 +122,8 @@ private slots:
         QTRY_COMPARE(status(dialog), QStringLiteral("如该邮箱可注册，验证码已发送，10分钟内有效。"
                                                     "请查看收件箱或垃圾邮件。"));
         // Still shown as good news (teal), not as an error.
-        QVERIFY(dialog->findChild<QLabel*>("accessStatus")->styleSheet().contains("#008080"));
+        QCOMPARE(dialog->findChild<QLabel*>("accessStatus")->property("role").toString(),
+                 QStringLiteral("success"));
         QCOMPARE(f.backend.requestsTo("/api/verification/request").value(0).json(),
                  (QJsonObject{{"identity_kind", "email"},
                               {"identity", "new@example.com"},

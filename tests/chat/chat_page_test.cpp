@@ -242,6 +242,60 @@ private slots:
         QTRY_VERIFY(composer->toPlainText().isEmpty());
     }
 
+    // One long paragraph wraps: the field grows line by line up to four, then scrolls.
+    void composerGrowsWithWrappedLines() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{}));
+        auto* composer = f.find<ComposerEdit>("composerEdit");
+        const int oneLine = composer->height();
+        const int lineHeight = composer->fontMetrics().lineSpacing();
+        const int perLine = composer->viewport()->width() /
+                            composer->fontMetrics().horizontalAdvance(QStringLiteral("字"));
+        QVERIFY(perLine > 4);
+        // Two and a half lines' worth of characters, no line break.
+        composer->setPlainText(QString(perLine * 5 / 2, QChar(0x5B57)));
+        QTRY_COMPARE(composer->height(), oneLine + 2 * lineHeight);
+        QCOMPARE(composer->verticalScrollBar()->maximum(), 0);
+        composer->setPlainText(QString(perLine * 8, QChar(0x5B57)));
+        QTRY_COMPARE(composer->height(), oneLine + 3 * lineHeight);
+        QTRY_VERIFY(composer->verticalScrollBar()->maximum() > 0);
+        composer->clear();
+        QTRY_COMPARE(composer->height(), oneLine);
+    }
+
+    // A long message's bubble takes up to two thirds of the list's width before it wraps; a
+    // short one stays as narrow as its text.
+    void bubblesUseTwoThirdsOfTheWidth() {
+        ChatFixture f;
+        QVERIFY(f.open(QJsonArray{chatMessage(1, 7, 2, QString(200, QChar(0x5B57))),
+                                  chatMessage(2, 7, 1, QStringLiteral("好的"))}));
+        f.view->resize(1000, 800);
+        const auto bubbleWidth = [&](int row) {
+            return f.rows()[row]->findChild<QWidget*>("messageBubble")->width();
+        };
+        const int rowWidth = f.rows()[0]->width();
+        QTRY_VERIFY(bubbleWidth(0) > rowWidth * 2 / 3 - 12);
+        QVERIFY(bubbleWidth(0) <= rowWidth * 2 / 3);
+        QVERIFY(bubbleWidth(1) < rowWidth / 3);
+        // A narrower window narrows the bubble with it.
+        f.view->resize(600, 800);
+        QTRY_VERIFY(bubbleWidth(0) <= f.rows()[0]->width() * 2 / 3);
+        QTRY_COMPARE(f.view->messageList()->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(f.rows()[0]->width() <= f.view->messageList()->viewport()->width());
+    }
+
+    // The message menu is an 18-pixel dots icon that still says what it is.
+    void messageMenuIsAnIconButton() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1})));
+        auto* menu = f.rows()[0]->findChild<QToolButton*>("messageMenuButton");
+        QVERIFY(menu->text().isEmpty());
+        QVERIFY(!menu->icon().isNull());
+        QCOMPARE(menu->iconSize(), QSize(18, 18));
+        QCOMPARE(menu->toolTip(), QStringLiteral("消息管理"));
+        QCOMPARE(menu->accessibleName(), QStringLiteral("消息管理"));
+    }
+
     void blankTextSendsNothing() {
         ChatFixture f;
         QVERIFY(f.open(QJsonArray{}));

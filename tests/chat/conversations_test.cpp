@@ -6,8 +6,10 @@
 #include "gui_driver.h"
 #include "shell/frame_page.h"
 #include "shell/page_frame.h"
+#include "ui/elided_label.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -19,7 +21,7 @@ namespace {
 QStringList titles(ConversationsView& view) {
     QStringList list;
     for (ConversationCard* card : view.cards())
-        list << card->findChild<QLabel*>("conversationTitle")->text();
+        list << card->findChild<ElidedLabel*>("conversationTitle")->text();
     return list;
 }
 
@@ -218,6 +220,36 @@ private slots:
         }
     }
 
+    // A long name or last message, with or without spaces, stays on one elided line: the
+    // cards keep the list's width and nothing scrolls sideways, for customers and owners.
+    void longTextsStayOnOneElidedLine() {
+        for (const QString& role : {QStringLiteral("customer"), QStringLiteral("provider")}) {
+            StateFixture f;
+            QVERIFY(f.startState());
+            logIn(*f.state, role);
+            ConversationsView view(*f.state);
+            view.resize(420, 700);
+            view.show();
+            QJsonObject wide = conversationRecord(1, QString(120, QChar(0x673A)), 2);
+            wide.insert("last_message", QString(120, QChar(0x8BF7)));
+            QJsonObject latin = conversationRecord(2, QString(120, QLatin1Char('n')));
+            latin.insert("last_message", QString(120, QLatin1Char('m')));
+            f.state->_update([&] { f.state->_conversations = {wide, latin}; });
+            QTRY_COMPARE(view.cards().size(), 2);
+            QTest::qWait(50);
+            QCOMPARE(view.horizontalScrollBar()->maximum(), 0);
+            for (ConversationCard* card : view.cards()) {
+                QVERIFY(card->width() <= view.viewport()->width());
+                for (const char* name : {"conversationTitle", "conversationPreview"}) {
+                    auto* text = card->findChild<ElidedLabel*>(name);
+                    const QStringList lines = text->shownLines(text->width());
+                    QCOMPARE(lines.size(), 1);
+                    QVERIFY(lines[0].endsWith(QChar(0x2026)));
+                }
+            }
+        }
+    }
+
     void thePageShowsCardsBadgesAndOpensOnTap() {
         StateFixture f;
         QVERIFY(f.startState());
@@ -239,7 +271,7 @@ private slots:
         QCOMPARE(first->findChild<QLabel*>("unreadBadge")->text(), "3");
         QVERIFY(first->findChild<QLabel*>("unreadBadge")->isVisible());
         QVERIFY(!second->findChild<QLabel*>("unreadBadge")->isVisible());
-        QCOMPARE(second->findChild<QLabel*>("conversationPreview")->text(), "开始咨询");
+        QCOMPARE(second->findChild<ElidedLabel*>("conversationPreview")->text(), "开始咨询");
         QCOMPARE(f.state->_unreadCount(), 3);
 
         // A refresh with new counts reuses the cards and follows the server's order.

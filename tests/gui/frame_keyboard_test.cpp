@@ -3,6 +3,7 @@
 // focus mark.
 #include "gui_driver.h"
 #include "hall/article_page.h"
+#include "look/appearance.h"
 #include "shell/home_page.h"
 #include "shell/page_frame.h"
 #include "shell/yorvane_app.h"
@@ -11,6 +12,7 @@
 #include "test_platform.h"
 #include "ui/nav_destination_button.h"
 #include "ui/navigation_bar.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -63,6 +65,9 @@ struct KeyboardApp {
         backend.on("GET", "/api/content/1",
                    Reply::json(QJsonObject{{"id", 1}, {"title", "政策1"}, {"url", ""}}));
         launch = std::make_unique<LaunchAddress>(backend.baseUrl());
+        // As the program starts: the looks (sizes, focus marks) come from the one application
+        // style sheet, not from the widgets.
+        theme::applyToApplication(appAppearance().color());
         app = std::make_unique<YorvaneApp>();
         app->resize(1100, 760);
         app->show();

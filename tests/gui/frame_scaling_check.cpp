@@ -1,11 +1,16 @@
-// The pages at the display scale of the run (QT_SCALE_FACTOR, set per run by CTest: 125 %,
-// 150 % and 200 %), in the window a 1920 x 1080 screen leaves at that scale: no text may be
-// cut off on the login page, the frame in both layouts, the hall, the policies, the item
-// page and the dialogs. The program's screenshot option draws its picture at the scale.
+// The pages at the display scale of the run (QT_SCALE_FACTOR, set per run by CTest: 100 %,
+// 125 %, 150 % and 200 %), in the window a 1920 x 1080 screen leaves at that scale: no text
+// may be cut off on the login page, the frame in both layouts, the hall, the policies, the
+// item page and the dialogs. Every page, filled with the longest texts the server may send,
+// also fits 1280 x 720 and 600 x 900 without a horizontal scroll bar. The program's
+// screenshot option draws its picture at the scale.
+#include "../chat/chat_test_support.h"
+#include "../trade/trade_test_support.h"
 #include "backend/server_settings_dialog.h"
 #include "gui_driver.h"
 #include "hall/article_page.h"
 #include "hall/city_picker_dialog.h"
+#include "look/appearance.h"
 #include "shell/home_page.h"
 #include "shell/page_frame.h"
 #include "shell/screenshot_option.h"
@@ -13,8 +18,10 @@
 #include "state/home_page_state.h"
 #include "test_backend.h"
 #include "test_platform.h"
+#include "ui/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
@@ -22,10 +29,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 #include <memory>
 
@@ -57,6 +67,18 @@ QString clipped(QWidget* widget) {
         if (label->wordWrap()) {
             if (label->heightForWidth(label->width()) > label->height() + 1)
                 return QStringLiteral("too low for its lines");
+            // Wrapping breaks only between words: a longer word runs past the edge.
+            QTextLayout layout(label->text(), label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(area.width());
+                if (line.naturalTextWidth() > area.width() + 1)
+                    return QStringLiteral("a word wider than the label");
+            }
+            layout.endLayout();
             return {};
         }
         const QSize needed = label->fontMetrics().size(Qt::TextShowMnemonic, label->text());
@@ -94,6 +116,11 @@ QString clipped(QWidget* widget) {
                 .arg(button->height());
         return {};
     }
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+        // A text box whose inner area is lower than a line cuts what is typed.
+        if (edit->viewport()->height() + 1 < edit->fontMetrics().lineSpacing())
+            return QStringLiteral("text area lower than a line");
+    }
     if (auto* field = qobject_cast<QLineEdit*>(widget)) {
         // A field lower than its text line cuts what is typed.
         if (field->height() + 1 < field->fontMetrics().height() + 2)
@@ -120,6 +147,81 @@ QStringList clippedTexts(QWidget* root) {
         }
     }
     return found;
+}
+
+// Scroll areas that scroll sideways: a page wider than the window.
+QStringList sidewaysScrolling(QWidget* root) {
+    QStringList found;
+    QList<QAbstractScrollArea*> areas = root->findChildren<QAbstractScrollArea*>();
+    if (auto* self = qobject_cast<QAbstractScrollArea*>(root))
+        areas.prepend(self);
+    for (QAbstractScrollArea* area : areas) {
+        if (area->isVisible() && area->horizontalScrollBar()->maximum() > 0)
+            found << QStringLiteral("%1 scrolls sideways by %2")
+                         .arg(area->objectName())
+                         .arg(area->horizontalScrollBar()->maximum());
+    }
+    return found;
+}
+
+// Texts of the longest kind a server or a peer may send, without a space to break at.
+QString longChinese(const QString& piece) {
+    return piece.repeated(120 / piece.size()).left(120);
+}
+QString longLatin() {
+    return QStringLiteral("Quarterly_tax_filing_").repeated(6).left(116) + QStringLiteral(".pdf");
+}
+
+QJsonArray longConversations() {
+    QJsonArray list;
+    list.append(
+        QJsonObject{{"id", 7},
+                    {"peer_name", longChinese(QStringLiteral("云帆企业服务有限公司"))},
+                    {"last_message", longChinese(QStringLiteral("请把营业执照和章程发给我"))},
+                    {"unread_count", 3},
+                    {"peer_user_id", 27}});
+    list.append(QJsonObject{{"id", 8},
+                            {"peer_name", QStringLiteral("示例机构")},
+                            {"last_message", longLatin()},
+                            {"unread_count", 0},
+                            {"peer_user_id", 28}});
+    return list;
+}
+
+QJsonArray longMessages() {
+    QJsonArray list;
+    QJsonObject theirs = chatMessage(1, 7, 2, longChinese(QStringLiteral("代理记账每月申报")));
+    theirs.insert("sender_name", longChinese(QStringLiteral("机构客服")));
+    list.append(theirs);
+    list.append(chatMessage(2, 7, 1, longChinese(QStringLiteral("好的请稍等"))));
+    QJsonObject file = chatMessage(3, 7, 2);
+    file.insert("attachment",
+                QJsonObject{{"id", 3}, {"kind", "pdf"}, {"filename", longLatin()}, {"size", 2049}});
+    list.append(file);
+    return list;
+}
+
+QJsonObject longQuotes() {
+    return quotePage({quoteRecord(1, {{"service_title", longChinese(QStringLiteral("代理记账"))},
+                                      {"service_content", longChinese(QStringLiteral("每月做账"))},
+                                      {"provider_name", longChinese(QStringLiteral("云帆"))},
+                                      {"customer_name", longChinese(QStringLiteral("客户"))}}),
+                      quoteRecord(2, {{"service_content", longLatin()}})},
+                     2);
+}
+
+QJsonObject longOrders() {
+    QList<QJsonObject> orders;
+    int id = 1;
+    for (const QString status : {"pending", "accepted", "processing", "completed", "cancelled"}) {
+        orders.append(orderRecord(
+            id++, status,
+            {{"service", QJsonObject{{"title", longChinese(QStringLiteral("商标注册"))},
+                                     {"provider_name", longChinese(QStringLiteral("云帆"))},
+                                     {"provider_username", "vendor_demo"}}},
+             {"agreed_content", longChinese(QStringLiteral("已确认"))}}));
+    }
+    return orderPage(orders, int(orders.size()));
 }
 
 QJsonArray somePolicies() {
@@ -171,6 +273,9 @@ struct ScaledApp {
                                            {"summary", "申报对象为本市注册的中小企业。"},
                                            {"url", "https://jxj.hangzhou.gov.cn/1"}}));
         launch = std::make_unique<LaunchAddress>(backend.baseUrl());
+        // As the program starts: the looks (sizes, focus marks) come from the one application
+        // style sheet, not from the widgets.
+        theme::applyToApplication(appAppearance().color());
         app = std::make_unique<YorvaneApp>();
         app->resize(size);
         app->show();
@@ -183,6 +288,23 @@ struct ScaledApp {
         return stack ? stack->currentWidget() : nullptr;
     }
     PageFrame* frame() { return app->findChild<PageFrame*>(); }
+    // The backend of a customer (or an institution owner) with long texts everywhere.
+    void serveLongTexts() {
+        backend.on("GET", "/api/conversations", Reply::json(longConversations()));
+        backend.on("GET", "/api/conversations/7/messages", Reply::json(longMessages()));
+        backend.on("GET", "/api/quotes", Reply::json(longQuotes()));
+        backend.on("GET", "/api/orders", Reply::json(longOrders()));
+    }
+    void enterAs(const QString& role) {
+        state()._update([this, role] {
+            state()._token = QStringLiteral("tok-1");
+            state()._user = QJsonObject{{"id", 1},
+                                        {"role", role},
+                                        {"username", "u1"},
+                                        {"is_demo", true},
+                                        {"display_name", longChinese(QStringLiteral("演示客户"))}};
+        });
+    }
     void enter(bool loggedIn) {
         state()._update([this, loggedIn] {
             if (loggedIn) {
@@ -299,6 +421,57 @@ private slots:
         const QStringList problems = clippedTexts(dialog);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
         dialog->reject();
+    }
+
+    // Every page with the longest texts, in the wide and the narrow window.
+    void longTexts_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("page");
+        for (const QSize size : {QSize(1280, 720), QSize(600, 900)}) {
+            const QString layout = size.width() > 700 ? "wide" : "narrow";
+            for (const char* page : {"home", "policies", "hall", "messages", "owner messages",
+                                     "chat", "quotes", "transactions", "settings"})
+                QTest::newRow(qPrintable(layout + ", " + page)) << size << QString(page);
+        }
+    }
+    void longTexts() {
+        QFETCH(QSize, size);
+        QFETCH(QString, page);
+        ScaledApp a;
+        a.serveLongTexts();
+        QVERIFY(a.start(size));
+        a.enterAs(page == "owner messages" ? "provider" : "customer");
+        QTRY_VERIFY(a.frame() && a.current() == a.frame());
+        const QHash<QString, int> nav{{"home", 0},     {"policies", 1},       {"hall", 2},
+                                      {"messages", 3}, {"owner messages", 3}, {"chat", 3},
+                                      {"quotes", 3},   {"transactions", 4},   {"settings", 4}};
+        a.state()._selectNav(nav.value(page));
+        QWidget* shown = a.app.get();
+        if (page == "chat" || page == "quotes") {
+            QTRY_COMPARE(a.state()._conversations.size(), 2);
+            a.state()._start(a.state()._openConversation(a.state()._conversations[0]));
+            QTRY_COMPARE(a.state()._messages.size(), 3);
+        }
+        if (page == "quotes") {
+            QVERIFY(click(a.frame()->findChild<QWidget*>("quotesButton")));
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = visibleDialog()));
+            QTRY_VERIFY(!dialog->findChildren<QWidget*>("quoteRow").isEmpty());
+            shown = dialog;
+        }
+        if (page == "transactions")
+            QTRY_VERIFY(!a.app->findChildren<QWidget*>("orderCard").isEmpty());
+        if (page == "settings") {
+            QAbstractButton* settings = nullptr;
+            QTRY_VERIFY((settings = a.app->findChild<QAbstractButton*>("moduleMenuEntry_1")));
+            QVERIFY(click(settings));
+        }
+        a.settle();
+        QCOMPARE(a.app->size(), size);
+        const QStringList problems = clippedTexts(shown) + sidewaysScrolling(shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        if (auto* dialog = visibleDialog())
+            dialog->reject();
     }
 
     // The README's pictures come out at the scale: the picture has the device pixels of

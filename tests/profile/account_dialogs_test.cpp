@@ -1,8 +1,14 @@
 // The account dialogs of "我的设置" against the test backend: the password change, devices,
 // blocks, personal-data requests, reports with appeals, and deactivation.
+#include "../trade/trade_test_support.h"
 #include "profile_fixture.h"
+#include "trade/order_card.h"
+#include "trade/order_panel.h"
+#include "trade/transactions_view.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace yvn;
@@ -398,6 +404,47 @@ private slots:
             };
             QTRY_COMPARE(opened(), QJsonValue("vendor_demo"));
         }
+    }
+
+    // Scrolled to the end of "我的交易", the last order is wholly in view and the demo card
+    // stays clear of it, in a narrow window at 150 % text too.
+    void demoCardNeverCoversTheLastOrder() {
+        QFont larger = QApplication::font();
+        const QFont restore = larger;
+        larger.setPointSizeF(larger.pointSizeF() * 1.5);
+        QApplication::setFont(larger);
+        const auto back = qScopeGuard([restore] { QApplication::setFont(restore); });
+        ProfileFixture f;
+        QJsonObject user = customer();
+        user.insert("is_demo", true);
+        serveAccount(f.backend, "tok-1", user);
+        QList<QJsonObject> orders;
+        for (int id = 1; id <= 6; ++id)
+            orders.append(orderRecord(id, id % 2 ? "pending" : "processing"));
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage(orders, 6)));
+        QVERIFY(f.openSettings());
+        f.page->resize(600, 900);
+        QVERIFY(click(f.visible<QAbstractButton>("moduleMenuEntry_0")));
+        // The module is built when its entry is clicked: look for it once it is there.
+        TransactionsView* list = nullptr;
+        QTRY_VERIFY((list = f.visible<TransactionsView>("transactionsView")));
+        QTRY_COMPARE(list->orderPanel()->cards().size(), 6);
+        QWidget* card = f.visible("demoInstitutionCard");
+        QVERIFY(card);
+        OrderCard* last = list->orderPanel()->cards().last();
+        QScrollBar* bar = list->verticalScrollBar();
+        const auto inWindow = [](QWidget* w) {
+            return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+        };
+        QTRY_VERIFY(bar->maximum() > 0);
+        // Scrolled once the page has settled; layout requests are posted events.
+        for (int i = 0; i < 6; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const QRect viewport = inWindow(list->viewport());
+        QVERIFY2(!inWindow(last).intersects(inWindow(card)), "the demo card covers an order");
+        QVERIFY2(viewport.contains(inWindow(last)), "the last order is not wholly in view");
     }
 
     void userCardShowsTheAccountAndAnEmptyNameWhenMissing() {

@@ -85,14 +85,17 @@ private slots:
         QFETCH(int, requests);
         WorkbenchFixture f(user);
         QVERIFY(f.state);
-        f.backend.on("GET", "/api/provider/services", Reply::json(kTwoServices).after(300));
+        // The services answer late enough that both requests are seen while it waits, even
+        // on a loaded machine.
+        f.backend.on("GET", "/api/provider/services", Reply::json(kTwoServices).after(3000));
         f.backend.on("GET", "/api/provider/profile",
                      Reply::json(QJsonObject{{"city", QStringLiteral("成都")}}));
         auto run = start(f.state->_loadProviderServices());
         if (requests) {
             // Both go out at once: the profile is asked while the services still wait.
+            // The two arrive on separate connections, in either order.
             QTRY_COMPARE(f.backend.countOf("/api/provider/profile"), 1);
-            QCOMPARE(f.backend.countOf("/api/provider/services"), 1);
+            QTRY_COMPARE(f.backend.countOf("/api/provider/services"), 1);
             QVERIFY(!run->done);
         }
         QTRY_VERIFY(run->done);

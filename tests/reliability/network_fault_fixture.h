@@ -7,6 +7,7 @@
 #include "chat/composer_edit.h"
 #include "network_relay.h"
 #include "shell/home_page.h"
+#include "ui/elided_label.h"
 #include "ui/list_failure_card.h"
 
 #include <QAbstractButton>
@@ -131,7 +132,7 @@ struct NetworkFaultFixture {
         const bool found = QTest::qWaitFor(
             [&] {
                 for (QWidget* candidate : page->findChildren<QWidget*>("conversationCard")) {
-                    auto* title = candidate->findChild<QLabel*>("conversationTitle");
+                    auto* title = candidate->findChild<ElidedLabel*>("conversationTitle");
                     if (candidate->isVisible() && title && title->text() == peer)
                         card = candidate;
                 }

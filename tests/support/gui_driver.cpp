@@ -14,8 +14,12 @@ QPoint target(const QWidget* widget, QPoint pos) {
     return pos.isNull() ? widget->rect().center() : pos;
 }
 
-// Scrolls every scroll area around `widget` so that the point to click is in view.
+// Scrolls every scroll area around `widget` so that the point to click is in view. A user
+// scrolls to what is drawn: pending layout passes (posted events) run first, so that a widget
+// just built is scrolled to where it will be, not to where it was created.
 void scrollIntoView(QWidget* widget, QPoint local) {
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     for (QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         auto* area = qobject_cast<QScrollArea*>(parent);
         if (!area || !area->widget() || !area->widget()->isAncestorOf(widget))
@@ -44,9 +48,16 @@ bool click(QWidget* widget, QPoint pos, int timeoutMs) {
     QPointer<QWidget> guarded(widget);
     if (!guarded)
         return false;
-    scrollIntoView(widget, target(widget, pos));
-    const bool ready =
-        QTest::qWaitFor([&] { return guarded && canClick(guarded, pos); }, timeoutMs);
+    // Scrolled to again on every try: a refresh that lands after the first scroll may move
+    // the widget out of view, and a user would follow it.
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            if (!guarded)
+                return false;
+            scrollIntoView(guarded, target(guarded, pos));
+            return canClick(guarded, pos);
+        },
+        timeoutMs);
     if (!ready)
         return false;
     QTest::mouseClick(guarded, Qt::LeftButton, {}, target(guarded, pos));

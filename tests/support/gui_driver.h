@@ -15,8 +15,8 @@ namespace yvn::test {
 // until the layout runs, and a synthetic click there would land on whatever is beneath.
 bool canClick(QWidget* widget, QPoint pos = QPoint());
 
-// Scrolls `widget` into view as a user would, waits until it can be clicked and clicks it
-// with the left button. False when it never became clickable within `timeoutMs`.
+// Scrolls `widget` into view as a user would, again while it moves, until it can be clicked,
+// and clicks it with the left button. False when it never became clickable within `timeoutMs`.
 [[nodiscard]] bool click(QWidget* widget, QPoint pos = QPoint(), int timeoutMs = 10000);
 
 // Text arrives through the input method, as Chinese text does for a user, into `field`,

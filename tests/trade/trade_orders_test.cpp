@@ -8,6 +8,7 @@
 #include "trade_test_support.h"
 #include "ui/control_note_dialog.h"
 #include "ui/list_failure_card.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -58,6 +60,158 @@ bool answerNote(const QString& note) {
 class TradeOrdersTest : public QObject {
     Q_OBJECT
 private slots:
+    // Each card's four steps are in the primary colour up to its status, grey after it, under
+    // the program's own style sheet.
+    void progressFillsUpToTheStatus() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        const QStringList statuses{"pending", "accepted", "processing", "completed"};
+        QList<QJsonObject> orders;
+        for (int i = 0; i < statuses.size(); ++i)
+            orders.append(orderRecord(i + 1, statuses[i]));
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage(orders, 4)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto run = start(f.state->_loadOrders());
+        QTRY_VERIFY(run->done);
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        for (int reached = 1; reached <= 4; ++reached) {
+            OrderCard* card = cardFor(view->orderPanel(), reached);
+            QVERIFY(card);
+            QList<QWidget*> bars;
+            auto* steps = card->findChild<QWidget*>("orderProgressSteps");
+            for (QWidget* child : steps->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!qobject_cast<QLabel*>(child))
+                    bars.append(child);
+            QCOMPARE(bars.size(), 4);
+            for (int i = 0; i < bars.size(); ++i) {
+                const QImage image = bars[i]->grab().toImage();
+                const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+                QCOMPARE(centre.name(),
+                         (i < reached ? theme::kPrimary : theme::kFieldBorder).name());
+            }
+        }
+    }
+
+    // A poll that brings nothing new leaves the list's measure as it was, with orders and
+    // without: a list that moves on every poll moves the card scrolled to with it. Each poll
+    // shows the loading bars and may hide the empty lines while it runs.
+    void aPollThatBringsNothingNewKeepsTheListsHeight() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        QList<QJsonObject> orders;
+        for (int id = 1; id <= 6; ++id)
+            orders.append(
+                orderRecord(id, id % 2 ? "pending" : "processing",
+                            {{"service", QJsonObject{{"title", QString(120, u'长')},
+                                                     {"provider_name", QString(120, u'名')}}}}));
+        for (const bool withOrders : {true, false}) {
+            TradeFixture f;
+            // Slow enough that each loading state is laid out before its answer comes.
+            f.backend.on("GET", "/api/orders",
+                         Reply::json(orderPage(withOrders ? orders : QList<QJsonObject>{},
+                                               withOrders ? 6 : 0))
+                             .after(1000));
+            // An open quote keeps the quote block on the page.
+            const QJsonObject quote = quoteRecord(1, {{"service_content", QString(120, u'报')}});
+            f.backend.on("GET", "/api/quotes", Reply::json(quotePage({quote}, 1)).after(1000));
+            QVERIFY(f.begin(Who::Customer));
+            auto first = start(f.state->_loadOrders());
+            auto quotes = start(f.state->_loadQuotes());
+            QTRY_VERIFY(first->done && quotes->done);
+            auto view = shownView(*f.state, TransactionsSide::Customer);
+            view->resize(600, 700);
+            QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+            QVERIFY(click(view->findChild<QToolButton*>("quoteFoldButton")));
+            // Layout requests are posted events: sending them settles every pass, no waiting.
+            const auto settle = [] {
+                for (int i = 0; i < 6; ++i)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            };
+            settle();
+            QList<int> ranges;
+            connect(view->verticalScrollBar(), &QScrollBar::rangeChanged, view.get(),
+                    [&ranges](int, int maximum) { ranges.append(maximum); });
+            const int before = view->widget()->height();
+            auto* orderBar = view->findChild<QWidget*>("orderProgress");
+            auto* quoteBar = view->findChild<QWidget*>("quoteProgress");
+            for (int i = 0; i < 2; ++i) {
+                auto poll = start(f.state->_loadOrders());
+                auto pollQuotes = start(f.state->_loadQuotes());
+                QTRY_VERIFY(orderBar->isVisible() && quoteBar->isVisible());
+                settle();
+                QTRY_VERIFY(poll->done && pollQuotes->done && !orderBar->isVisible() &&
+                            !quoteBar->isVisible());
+                settle();
+            }
+            QCOMPARE(ranges, QList<int>());
+            QCOMPARE(view->widget()->height(), before);
+        }
+    }
+
+    // The tiles show an icon over the count and the label; refresh is an icon that says what
+    // it does; the search field carries its magnifier.
+    void theHeaderControlsAreIcons() {
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({orderRecord(1, "pending")}, 1)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        OrderPanel* panel = view->orderPanel();
+        for (const char* status : {"pending", "accepted", "processing", "completed", "cancelled"}) {
+            auto* tile =
+                panel->findChild<QToolButton*>(QStringLiteral("orderStatusTile_") + status);
+            QVERIFY(!tile->icon().isNull());
+            QCOMPARE(tile->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            QCOMPARE(tile->text().split('\n').size(), 2);
+        }
+        auto* refresh = panel->findChild<QToolButton*>("orderRefreshButton");
+        QVERIFY(refresh->text().isEmpty() || refresh->toolButtonStyle() == Qt::ToolButtonIconOnly);
+        QVERIFY(!refresh->icon().isNull());
+        QCOMPARE(refresh->toolTip(), QStringLiteral("刷新订单"));
+        QCOMPARE(refresh->accessibleName(), QStringLiteral("刷新订单"));
+        int fieldIcons = 0;
+        for (QAction* action : panel->findChild<QLineEdit*>("orderSearchField")->actions())
+            fieldIcons += action->objectName() != QLatin1String("_q_qlineeditclearaction");
+        QCOMPARE(fieldIcons, 1);
+    }
+
+    // The period box is one rounded field: its drop-down part draws no frame of its own (a
+    // dark edge inside the field's right end).
+    void thePeriodBoxDrawsNoStrayBorder() {
+        theme::applyToApplication(theme::kCard);
+        const auto restore = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        TradeFixture f;
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({}, 0)));
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        auto view = shownView(*f.state, TransactionsSide::Customer);
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto* range = view->orderPanel()->findChild<QComboBox*>("orderRangeCombo");
+        const QImage image = range->grab().toImage();
+        const int darkest = theme::kFieldBorder.lightness() - 40;
+        // Between the right end's rounded corners, just inside the field's own border.
+        for (int x = image.width() - 6; x < image.width() - 1; ++x) {
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+                QVERIFY2(image.pixelColor(x, y).lightness() >= darkest,
+                         qPrintable(QStringLiteral("dark pixel at %1,%2").arg(x).arg(y)));
+        }
+        // The arrow is the line chevron, stroked in the muted text colour, in the drop-down's
+        // place at the right end.
+        int stroked = 0;
+        for (int x = image.width() - 28; x < image.width() - 6; ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                stroked += qAbs(pixel.red() - theme::kMutedText.red()) < 24 &&
+                           qAbs(pixel.blue() - theme::kMutedText.blue()) < 24 &&
+                           pixel.lightness() < theme::kMutedText.lightness() + 24;
+            }
+        }
+        QVERIFY2(stroked >= 6, qPrintable(QString::number(stroked)));
+    }
+
     void theControlsFilterAndTheSearchWaitsForTheLastKey() {
         TradeFixture f;
         f.backend.on("GET", "/api/orders", Reply::json(orderPage({orderRecord(1, "pending")}, 1)));
@@ -300,6 +454,32 @@ private slots:
         QVERIFY(shown(unconfirmed, "orderProgressSteps"));
         QCOMPARE(unconfirmed->findChild<QWidget*>("orderProgressSteps")->accessibleName(),
                  QStringLiteral("当前交易进度：已完成"));
+    }
+
+    // A request the poll brings shows its buttons with it: added to a shown card they would
+    // appear only a turn later, and the card would grow again under a button already placed.
+    void aRequestThatArrivesShowsItsButtonsAtOnce() {
+        OrderCard::Context context;
+        context.canAct = true;
+        context.currentUserId = 10;
+        context.onDecide = [](const QJsonObject&, bool) {};
+        OrderCard card;
+        card.resize(600, 300);
+        card.setOrder(orderRecord(3, "processing"), context);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        const QJsonArray delivery{QJsonObject{{"kind", "delivery"},
+                                              {"status", "pending"},
+                                              {"reason", QStringLiteral("已交付")},
+                                              {"actor_id", 20}}};
+        card.setOrder(orderRecord(3, "processing", {{"requests", delivery}}), context);
+        auto* accept = card.findChild<QPushButton*>("orderDecideAcceptButton");
+        QVERIFY(accept);
+        QVERIFY(accept->isVisible());
+        QVERIFY(card.findChild<QWidget*>("orderRequestBlock")->isVisible());
+        // The card asks for the room of the block in the same pass.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(card.sizeHint().height() >= accept->mapTo(&card, QPoint(0, accept->height())).y());
     }
 
     void actionsSendTheirNotes() {

@@ -6,6 +6,7 @@
 #include "trade/quote_panel.h"
 #include "trade/quote_row.h"
 #include "trade_test_support.h"
+#include "ui/elided_label.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,8 +112,8 @@ private slots:
 
         // Customer: own confirmation done on 1, ordering only where both confirmed.
         logIn(s, Who::Customer);
-        std::unique_ptr<QWidget> widget(s._quoteWidget(true));
-        auto* panel = qobject_cast<QuotePanel*>(widget.get());
+        QWidget host;
+        auto* panel = qobject_cast<QuotePanel*>(s._quoteWidget(&host, true));
         QVERIFY(panel);
         QList<QuoteRow*> rows = panel->rows();
         QCOMPARE(rows.size(), 5);
@@ -161,13 +162,67 @@ private slots:
         QVERIFY(f.begin(Who::Customer));
         HomePageState& s = *f.state;
         s._quotes = numbered(1, 3, {{"order_id", 9}});
-        std::unique_ptr<QWidget> panel(s._quoteWidget(true));
+        QWidget host;
+        QWidget* panel = s._quoteWidget(&host, true);
         QVERIFY(panel->isHidden());
         s._quotesHasMore = true;
         s._scheduleRefresh();
         QTRY_VERIFY(!panel->isHidden());
-        QVERIFY(shownIn(panel->findChild<QPushButton*>("quoteLoadMoreButton"), panel.get()));
-        QVERIFY(qobject_cast<QuotePanel*>(panel.get())->rows().isEmpty());
+        QVERIFY(shownIn(panel->findChild<QPushButton*>("quoteLoadMoreButton"), panel));
+        QVERIFY(qobject_cast<QuotePanel*>(panel)->rows().isEmpty());
+    }
+
+    // A long content, with or without spaces, takes at most two lines ending in an ellipsis
+    // and never widens the row; the tooltip has all of it.
+    void quoteContentTakesAtMostTwoLines() {
+        for (const QString& content :
+             {QString(120, QChar(0x8D26)), QString(120, QLatin1Char('x'))}) {
+            QuoteRow row;
+            row.setQuote(quoteRecord(1, {{"service_content", content}}), {});
+            row.resize(420, row.heightForWidth(420));
+            row.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&row));
+            QVERIFY(row.minimumSizeHint().width() < 420);
+            auto* shown = row.findChild<ElidedLabel*>("quoteContent");
+            QVERIFY(shown);
+            QCOMPARE(shown->toolTip(), content);
+            const QStringList lines = shown->shownLines(shown->width());
+            QCOMPARE(lines.size(), 2);
+            QVERIFY(lines.last().endsWith(QChar(0x2026)));
+            for (const QString& line : lines)
+                QVERIFY(shown->fontMetrics().horizontalAdvance(line) <= shown->width());
+        }
+    }
+
+    // The panel is built inside its page or dialog: it never shows as a window of its own,
+    // not even for a moment.
+    void thePanelNeverShowsAsAWindow() {
+        struct WindowShows : QObject {
+            QStringList shown;
+            bool eventFilter(QObject* object, QEvent* event) override {
+                if (event->type() == QEvent::Show && object->isWidgetType() &&
+                    static_cast<QWidget*>(object)->isWindow())
+                    shown << QString::fromLatin1(object->metaObject()->className());
+                return false;
+            }
+        } windows;
+        TradeFixture f;
+        f.backend.on("GET", "/api/quotes", Reply::json(quotePage({quoteRecord(1)}, 1)));
+        f.backend.on("GET", "/api/orders", Reply::json(orderPage({}, 0)));
+        QVERIFY(f.begin(Who::Customer));
+        HomePageState& s = *f.state;
+        s._quotes = {quoteRecord(1)};
+        s._activeConversation = QJsonObject{{"id", 3}, {"peer_user_id", 10}};
+        qApp->installEventFilter(&windows);
+        std::unique_ptr<QWidget> view(s._transactionsView(TransactionsSide::Customer));
+        auto sheet = start(s._showQuotesSheet());
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<QDialog>()));
+        QTRY_VERIFY(!dialog->findChild<QuotePanel*>()->rows().isEmpty());
+        dialog->reject();
+        QTRY_VERIFY(sheet->done);
+        qApp->removeEventFilter(&windows);
+        QCOMPARE(windows.shown, QStringList{"yvn::QuotesSheetDialog"});
     }
 
     void aConfirmationOfAStaleRevisionShowsTheRefusalInTheDialog() {

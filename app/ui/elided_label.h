@@ -18,7 +18,9 @@ public:
     // The lines as drawn for the given width.
     QStringList shownLines(int width) const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // Only text that may wrap asks for height-for-width: a single line has one height at any
+    // width, and a needless height-for-width chain makes the enclosing lists re-measure.
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

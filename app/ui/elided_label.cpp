@@ -1,4 +1,4 @@
-#include "hall/elided_label.h"
+#include "ui/elided_label.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -12,6 +12,11 @@ QStringList elidedLines(const QString& text, const QFont& font, qreal width, int
     if (text.isEmpty() || width <= 0)
         return shown;
     QTextLayout layout(text, font);
+    // A word longer than the width (a file name, a link) breaks anywhere instead of running
+    // past the edge.
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
     layout.beginLayout();
     qsizetype consumed = 0;
     while (shown.size() < maxLines) {
@@ -33,7 +38,7 @@ QStringList elidedLines(const QString& text, const QFont& font, qreal width, int
 ElidedLabel::ElidedLabel(QString text, int maxLines, QWidget* parent)
     : QWidget(parent), m_text(std::move(text)), m_maxLines(maxLines) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
+    policy.setHeightForWidth(maxLines > 1);
     setSizePolicy(policy);
     setAccessibleName(m_text);
 }
@@ -65,7 +70,9 @@ QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
     const int natural = metrics.horizontalAdvance(m_text) + 2;
     const int w = std::min(natural, 600);
-    return QSize(w, heightForWidth(width() > 0 ? width() : w));
+    // From the text alone, never from the current width: a hint that follows the geometry
+    // the layout just gave makes the next layout pass disagree with this one.
+    return QSize(w, heightForWidth(w));
 }
 
 QSize ElidedLabel::minimumSizeHint() const {
