@@ -1,14 +1,15 @@
 // Chat attachments against the loopback backend: the download cache, saving under a safe
 // name, voice playback from the temporary folder, sending files, and the bubble's views.
 #include "attachment_test_support.h"
+#include "audio_test_main.h"
 #include "base/request_errors.h"
 #include "chat/attachment_rules.h"
 #include "chat/chat_attachment.h"
 #include "chat/chat_attachment_view.h"
 #include "chat/image_zoom_dialog.h"
 #include "chat/zoomable_image_view.h"
-#include "gui_driver.h"
 #include "devices/media_audio_player.h"
+#include "gui_driver.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -377,5 +378,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ChatAttachmentsTest)
+YVN_AUDIO_TEST_MAIN(ChatAttachmentsTest)
 #include "chat_attachments_test.moc"

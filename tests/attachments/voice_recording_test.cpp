@@ -1,11 +1,12 @@
 // The voice dialog with the real microphone path (QtMultimedia on the PulseAudio null source):
 // record, stop, listen and send; the 60-second limit, also after a failed stop; cancelling.
 #include "attachment_test_support.h"
+#include "audio_test_main.h"
 #include "base/request_errors.h"
 #include "chat/voice_record_dialog.h"
-#include "gui_driver.h"
 #include "devices/media_audio_player.h"
 #include "devices/wav_audio_recorder.h"
+#include "gui_driver.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -268,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(VoiceRecordingTest)
+YVN_AUDIO_TEST_MAIN(VoiceRecordingTest)
 #include "voice_recording_test.moc"

@@ -397,10 +397,11 @@ int runClientSession(int argc, char** argv) {
         return 1;
     run.reportSession();
     // The event loop keeps running until the parent has seen the backend end the session.
-    if (!awaitStep(channel, QStringLiteral("logout")) || !run.logOut() ||
-        !awaitStep(channel, QStringLiteral("quit")))
-        return 1;
-    return 0;
+    const bool ended = awaitStep(channel, QStringLiteral("logout")) && run.logOut() &&
+                       awaitStep(channel, QStringLiteral("quit"));
+    // As the desktop host closes: the components go while the application object exists.
+    yvnReleaseComponents();
+    return ended ? 0 : 1;
 }
 
 } // namespace yvn::test

@@ -7,6 +7,7 @@
 // exported PDF, the backend's log and database) is searched for the password and the token in
 // every encoding they could take; none may be found. The temporary media folders and the
 // secure store entry must be gone, and the backend must no longer accept the token.
+#include "audio_test_main.h"
 #include "client_session.h"
 #include "pdf_text.h"
 #include "platform/keychain_credential_store.h"
@@ -347,8 +348,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(api.get("/me", token).status, 401, 15000);
         channel.send({{"step", "quit"}});
         QVERIFY(program.process.waitForFinished(30000));
-        QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.process.exitCode(), 0);
+        QVERIFY2(
+            program.process.exitStatus() == QProcess::NormalExit && program.process.exitCode() == 0,
+            qPrintable(
+                QStringLiteral("the client ended with %1; it wrote:\n%2")
+                    .arg(program.process.exitStatus() == QProcess::NormalExit
+                             ? QStringLiteral("code %1").arg(program.process.exitCode())
+                             : QStringLiteral("a crash"))
+                    .arg(QString::fromUtf8(readAll(root.filePath("client.stderr")).right(4000)))));
         QCOMPARE(api.post("/logout", {}, institution).status, 200);
         server.process.terminate();
         QVERIFY(server.process.waitForFinished(15000));
@@ -396,8 +403,10 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    // The client played voice messages: it ends the way the program does, past the toolkit's
+    // exit-time destructors (see audio_test_main.h).
     if (argc > 1 && qstrcmp(argv[1], kClientSessionArgument) == 0)
-        return runClientSession(argc, argv);
+        yvn::test::endPastAudioTeardown(runClientSession(argc, argv));
     QApplication application(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
     SecretsTest test;
