@@ -3,6 +3,7 @@
 #include "base/request_errors.h"
 #include "devices/media_playback.h"
 #include "platform/one_shot_latch.h"
+#include "platform/wav_format.h"
 
 #include <QAudioDevice>
 #include <QFile>
@@ -16,7 +17,13 @@ namespace yvn {
 
 namespace {
 
-[[noreturn]] void cannotPlay() {
+// A well-formed PCM WAV file is what every system can play: when one does not play, the
+// system's media component is at fault, not the file (Windows editions without the media
+// features; Wine, whose media session cannot resolve the branch Qt's player puts behind
+// every audio stream).
+[[noreturn]] void cannotPlay(bool wellFormedWav) {
+    if (wellFormedWav)
+        throw PlainError(QStringLiteral("系统媒体组件无法播放该音频，请确认系统已安装媒体功能。"));
     throw PlainError(QStringLiteral("无法播放该音频文件。"));
 }
 
@@ -47,10 +54,11 @@ QCoro::Task<> MediaAudioPlayer::shutDown() {
 QCoro::Task<> MediaAudioPlayer::play(QString path) {
     auto file = std::make_unique<QFile>(path);
     if (!QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly))
-        cannotPlay();
+        cannotPlay(false);
     // Without any output the file is not at fault; say what is.
     if (QMediaDevices::defaultAudioOutput().isNull())
         throw PlainError(QStringLiteral("未找到可用的音频输出设备，无法播放。"));
+    const bool wellFormedWav = isPcmWavHeader(file->peek(kWavHeaderBytes));
     endCurrent();
     // The player reads the file through a device rather than by its file URL: Windows Media
     // Foundation under Wine resolves no "file:///" URL (a plain path or a byte stream works),
@@ -69,7 +77,7 @@ QCoro::Task<> MediaAudioPlayer::play(QString path) {
     // A file stopped or replaced meanwhile is nobody's concern any more.
     if (!plays && playback && !playback->isEnding()) {
         playback->end();
-        cannotPlay();
+        cannotPlay(wellFormedWav);
     }
 }
 

@@ -41,4 +41,21 @@ QByteArray wavHeader(std::uint32_t sampleRate, std::uint16_t channels, std::uint
     return header;
 }
 
+bool isPcmWavHeader(const QByteArray& head) {
+    if (head.size() < kWavHeaderBytes || !head.startsWith("RIFF") || head.mid(8, 8) != "WAVEfmt " ||
+        head.mid(36, 4) != "data")
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(head.constData());
+    const auto channels = qFromLittleEndian<std::uint16_t>(bytes + 22);
+    const auto sampleRate = qFromLittleEndian<std::uint32_t>(bytes + 24);
+    const auto blockAlign = qFromLittleEndian<std::uint16_t>(bytes + 32);
+    const auto bits = qFromLittleEndian<std::uint16_t>(bytes + 34);
+    return qFromLittleEndian<std::uint32_t>(bytes + 16) == 16 &&
+           qFromLittleEndian<std::uint16_t>(bytes + 20) == 1 && channels >= 1 && channels <= 8 &&
+           sampleRate >= 1000 && sampleRate <= 384000 &&
+           (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
+           blockAlign == channels * (bits / 8) &&
+           qFromLittleEndian<std::uint32_t>(bytes + 28) == sampleRate * blockAlign;
+}
+
 } // namespace yvn

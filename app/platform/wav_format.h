@@ -13,4 +13,8 @@ YVN_APP_EXPORT QByteArray wavHeader(std::uint32_t sampleRate, std::uint16_t chan
 
 inline constexpr int kWavHeaderBytes = 44;
 
+// Whether `head` (a file's first bytes) starts a well-formed PCM WAV file in the layout above:
+// RIFF/WAVE, a 16-byte format chunk for integer PCM whose rates and sizes agree, then the data.
+YVN_APP_EXPORT bool isPcmWavHeader(const QByteArray& head);
+
 } // namespace yvn

@@ -10,6 +10,7 @@
 #include "chat/zoomable_image_view.h"
 #include "devices/media_audio_player.h"
 #include "gui_driver.h"
+#include "wine_detection.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -212,14 +213,23 @@ private slots:
         QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
         auto play = start(f.state->_playVoice(QJsonObject{{"id", 9}, {"kind", "voice"}}));
         QVERIFY(f.finish(play));
-        QCOMPARE(noticeTexts(notices), QStringList());
+        // Wine's media session cannot resolve the tee node Qt's player puts behind every
+        // audio stream, while Windows plays the file: there the user is told the system
+        // cannot play it, and the rest holds all the same.
+        QCOMPARE(noticeTexts(notices),
+                 runsUnderWine()
+                     ? QStringList{"系统媒体组件无法播放该音频，请确认系统已安装媒体功能。"}
+                     : QStringList());
         QVERIFY(f.state->_temporaryMediaDir);
         const QString folder = *f.state->_temporaryMediaDir;
         QVERIFY2(QFileInfo(folder).fileName().startsWith("yvn-chat-"), qPrintable(folder));
         QCOMPARE(QFileInfo(folder).dir().canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
-        QFile copy(folder + "/9.wav");
-        QVERIFY(copy.open(QIODevice::ReadOnly));
-        QCOMPARE(copy.readAll(), wav);
+        {
+            // Closed before the logout: Windows cannot remove a file that is open.
+            QFile copy(folder + "/9.wav");
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), wav);
+        }
         QVERIFY(f.state->_player);
         auto logout = start(f.state->_logout());
         QVERIFY(f.finish(logout));

@@ -1,15 +1,16 @@
 // The real Qt implementations of the platform components, as the host registers them.
 #include "audio_test_main.h"
 #include "base/request_errors.h"
-#include "platform/desktop_url_launcher.h"
-#include "platform/keychain_credential_store.h"
 #include "devices/media_audio_player.h"
-#include "platform/platform.h"
-#include "platform/system_file_dialogs.h"
 #include "devices/system_location_access.h"
 #include "devices/wav_audio_recorder.h"
+#include "platform/desktop_url_launcher.h"
+#include "platform/keychain_credential_store.h"
+#include "platform/platform.h"
+#include "platform/system_file_dialogs.h"
 #include "platform/wav_format.h"
 #include "shell/app_entry.h"
+#include "wine_detection.h"
 
 #include <QApplication>
 #include <QAudioDevice>
@@ -54,6 +55,10 @@ template <typename T> QString failureOf(QCoro::Task<T> task) {
     return QCoro::waitFor(catchFailure(std::move(task)));
 }
 
+// What the player says when the system cannot play a well-formed file.
+const QString kSystemCannotPlay =
+    QStringLiteral("系统媒体组件无法播放该音频，请确认系统已安装媒体功能。");
+
 quint32 le32(const QByteArray& bytes, int at) {
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
@@ -97,11 +102,17 @@ void writeTone(const QString& path) {
 class PlatformComponentsTest : public QObject {
     Q_OBJECT
 private slots:
+    // The dialog tests type into Qt's own file dialog. On Windows the program gets the
+    // system's dialog, which is no widget of ours (under Wine it appears once Media
+    // Foundation has set up COM in the process).
+    void initTestCase() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void init() { Platform::instance().reset(); }
     void cleanup() { Platform::instance().reset(); }
 
     void registersEachComponentByName();
     void writesTheWavHeader();
+    void recognisesPcmWavHeaders_data();
+    void recognisesPcmWavHeaders();
     void recordsWavOrSaysWhyNot();
     void cancelledRecordingLeavesNoFile();
     void playsAFileAndReportsTheStop();
@@ -144,6 +155,43 @@ void PlatformComponentsTest::writesTheWavHeader() {
     QCOMPARE(le16(header, 34), quint16(16));
     QCOMPARE(header.mid(36, 4), QByteArray("data"));
     QCOMPARE(le32(header, 40), 32000u);
+}
+
+void PlatformComponentsTest::recognisesPcmWavHeaders_data() {
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("pcm");
+    const QByteArray voice = wavHeader(16000, 1, 16, 32000);
+    // One field of the voice header replaced by a little-endian value.
+    const auto with = [&voice](int at, quint32 value, int bytes) {
+        QByteArray out = voice;
+        for (int i = 0; i < bytes; ++i)
+            out[at + i] = char((value >> (8 * i)) & 0xff);
+        return out;
+    };
+    QTest::newRow("voice, 16 kHz mono") << voice << true;
+    QTest::newRow("48 kHz stereo, with samples after it")
+        << wavHeader(48000, 2, 16, 4) + QByteArray(4, '\0') << true;
+    QTest::newRow("8-bit") << wavHeader(8000, 1, 8, 0) << true;
+    QTest::newRow("cut short") << voice.left(kWavHeaderBytes - 1) << false;
+    QTest::newRow("not RIFF") << QByteArray("RIFX") + voice.mid(4) << false;
+    QTest::newRow("not WAVE") << voice.left(8) + "AVI fmt " + voice.mid(16) << false;
+    QTest::newRow("format chunk of 18 bytes") << with(16, 18, 4) << false;
+    QTest::newRow("floating point") << with(20, 3, 2) << false;
+    QTest::newRow("MP3 in WAV") << with(20, 0x55, 2) << false;
+    QTest::newRow("no channels") << with(22, 0, 2) << false;
+    QTest::newRow("no sample rate") << with(24, 0, 4) << false;
+    QTest::newRow("byte rate disagrees") << with(28, 16000, 4) << false;
+    QTest::newRow("block size disagrees") << with(32, 4, 2) << false;
+    QTest::newRow("12-bit") << with(34, 12, 2) << false;
+    QTest::newRow("another chunk where the data starts")
+        << voice.left(36) + "LIST" + voice.mid(40) << false;
+    QTest::newRow("text") << QByteArray(64, 'x') << false;
+}
+
+void PlatformComponentsTest::recognisesPcmWavHeaders() {
+    QFETCH(QByteArray, head);
+    QFETCH(bool, pcm);
+    QCOMPARE(isPcmWavHeader(head), pcm);
 }
 
 void PlatformComponentsTest::recordsWavOrSaysWhyNot() {
@@ -199,13 +247,21 @@ void PlatformComponentsTest::playsAFileAndReportsTheStop() {
     MediaAudioPlayer player;
     int stops = 0;
     player.setOnStopped([&stops] { ++stops; });
-    QCoro::waitFor(player.play(path));
+    if (test::runsUnderWine()) {
+        // Wine's media session cannot resolve the tee node Qt's player puts behind every
+        // audio stream (MF_E_TOPO_CODEC_NOT_FOUND), while Windows plays the file: the player
+        // names the system, not the file, and nothing plays.
+        QCOMPARE(failureOf(player.play(path)), kSystemCannotPlay);
+        QVERIFY(!player.isPlaying());
+        return;
+    }
+    QCOMPARE(failureOf(player.play(path)), QStringLiteral("<no failure>"));
     QVERIFY(player.isPlaying());
     player.stop();
     QVERIFY(!player.isPlaying());
     QTRY_COMPARE(stops, 1);
     // Played to its end, the file stops by itself.
-    QCoro::waitFor(player.play(path));
+    QCOMPARE(failureOf(player.play(path)), QStringLiteral("<no failure>"));
     QTRY_COMPARE_WITH_TIMEOUT(stops, 2, 10000);
     QVERIFY(!player.isPlaying());
 }

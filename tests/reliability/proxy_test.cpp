@@ -10,6 +10,7 @@
 #include "look/installer_download.h"
 #include "shell/home_page.h"
 #include "system_proxy.h"
+#include "system_proxy_setting.h"
 #include "test_http_proxy.h"
 
 #include <QCheckBox>
@@ -67,23 +68,19 @@ int tunnelsTo(const QList<ProxiedRequest>& requests, const QByteArray& authority
 class ProxyTest : public QObject {
     Q_OBJECT
     TestHttpProxy m_proxy;
+    std::optional<SystemProxySetting> m_setting;
 
 private slots:
     void initTestCase() {
         QVERIFY(m_proxy.start());
         m_proxy.addHost(kCompanyHost, QStringLiteral("127.0.0.1"));
-        // The system configuration as a Linux machine without a desktop session gives it:
-        // the proxy variables alone, and no_proxy not naming 127.0.0.1.
-        for (const char* name :
-             {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY", "HTTPS_PROXY",
-              "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
-              "KDE_FULL_SESSION", "YVN_LAUNCH_API_BASE_URL"})
-            qunsetenv(name);
-        qputenv("http_proxy", m_proxy.url().toUtf8());
-        qputenv("https_proxy", m_proxy.url().toUtf8());
+        m_setting.emplace(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+        QVERIFY(m_setting->applied());
+        qunsetenv("YVN_LAUNCH_API_BASE_URL");
         // What the host does at start-up, before the application makes any network object.
         host::followSystemProxy();
     }
+    void cleanupTestCase() { m_setting.reset(); }
 
     void init() { m_proxy.clearRequests(); }
     // A request the closed page had on its way may still reach the proxy: let it land
