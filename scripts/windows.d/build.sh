@@ -92,9 +92,8 @@ yvn_deploy_program() {
   figure "Deployed program" "$(du -sb "$yvn_deploy" | cut -f1) bytes"
 }
 
-yvn_make_installer() {
-  yvn_installer="$root/build/windows/Yorvane-$yvn_version-setup.exe"
-  rm -f "$yvn_installer" "$yvn_installer.sha256"
+# yvn_makensis <version> <installer>: packages the deployed program as that version.
+yvn_makensis() {
   # What the installer replaces and the uninstaller removes: exactly what is deployed.
   local remove_list="$root/build/windows/remove-list.nsh" entry
   : >"$remove_list"
@@ -105,9 +104,16 @@ yvn_make_installer() {
       echo "Delete \"\$INSTDIR\\$(basename "$entry")\"" >>"$remove_list"
     fi
   done
-  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$yvn_version" -DREMOVE_LIST="$remove_list" \
-    -DSOURCE_DIR="$root/$yvn_deploy" -DOUTFILE="$yvn_installer" \
+  rm -f "$2"
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$1" -DREMOVE_LIST="$remove_list" \
+    -DSOURCE_DIR="$root/$yvn_deploy" -DOUTFILE="$2" \
     -DICON="$root/host/windows/yorvane_client.ico" scripts/windows.d/installer.nsi
+}
+
+yvn_make_installer() {
+  yvn_installer="$root/build/windows/Yorvane-$yvn_version-setup.exe"
+  rm -f "$yvn_installer.sha256"
+  yvn_makensis "$yvn_version" "$yvn_installer"
   (cd "$(dirname "$yvn_installer")" && sha256sum "$(basename "$yvn_installer")" >"$yvn_installer.sha256")
   figure "Installer $(basename "$yvn_installer")" "$(stat -c %s "$yvn_installer") bytes"
   cat "$yvn_installer.sha256"

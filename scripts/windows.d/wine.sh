@@ -101,12 +101,12 @@ yvn_entry_complete() {
   grep -q "DisplayVersion\s*REG_SZ\s*$yvn_version$" <<<"$entry"
 }
 yvn_shortcut() { [ -f "$yvn_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Yorvane.lnk" ]; }
-yvn_marker_kept() { wine reg query "$yvn_settings_key" /v yvn_install_check 2>/dev/null | grep -q kept; }
 yvn_no_shortcut() { ! yvn_shortcut; }
 yvn_files_removed() { [ ! -e "$yvn_install_dir" ]; }
 yvn_entry_removed() { ! wine reg query "$yvn_uninstall_key" >/dev/null 2>&1; }
 
-yvn_install() { wine "$(winpath "$yvn_installer")" /S && wineserver -w; }
+yvn_install_file() { wine "$(winpath "$1")" /S && wineserver -w; }
+yvn_install() { yvn_install_file "$yvn_installer"; }
 # The uninstaller copies itself to the temporary folder and runs from there: wait for it.
 yvn_uninstall() { wine "$(winpath "$yvn_install_dir/uninstall.exe")" /S && wineserver -w; }
 
@@ -137,6 +137,27 @@ yvn_start_xvfb() {
   yvn_xvfb 1600x1000 "$yvn_wine_dir/display"
   yvn_xvfb_pid="$yvn_display_pid"
   export DISPLAY="$yvn_display"
+}
+
+# A sound server of the run's own with a null output and a null input, as the Linux tests
+# have: Wine's PulseAudio driver gives the program real audio devices through it.
+yvn_start_sound_server() {
+  local dir="$yvn_wine_dir/pulse"
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  XDG_RUNTIME_DIR="$dir" pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --use-pid-file=no --load="module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+    --load="module-null-sink sink_name=yvn_null" \
+    --load="module-null-source source_name=yvn_null_source" >"$yvn_wine_dir/pulse.log" 2>&1 &
+  yvn_sound_pid=$!
+  export PULSE_SERVER="unix:$dir/native"
+  local _
+  for _ in $(seq 1 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "The sound server did not start; see $yvn_wine_dir/pulse.log" >&2
+  return 1
 }
 
 yvn_restart_wineserver() {
@@ -182,8 +203,9 @@ yvn_wine_checks() {
   rm -rf "$yvn_wine_dir"
   mkdir -p "$yvn_wine_dir"
   yvn_start_xvfb
+  yvn_start_sound_server
   yvn_wine_prefix
-  trap 'yvn_stop_devserver; wineserver -k 2>/dev/null; kill "$yvn_xvfb_pid" 2>/dev/null' EXIT
+  trap 'yvn_stop_devserver; wineserver -k 2>/dev/null; kill "$yvn_xvfb_pid" "$yvn_sound_pid" 2>/dev/null' EXIT
   : >"$yvn_wine_dir/checks.txt"
   yvn_start_devserver "$yvn_wine_dir/devserver.log"
 
@@ -216,15 +238,8 @@ yvn_wine_checks() {
   source "$root/scripts/windows.d/wine-update.sh"
   yvn_update_check "$tests"
 
-  wine reg add "$yvn_settings_key" /v yvn_install_check /t REG_SZ /d kept /f >/dev/null
-  check "installing over the installed version" yvn_install
-  check "over-install keeps the user's settings" yvn_marker_kept
-  figure "Installed size" "$(du -sb "$yvn_install_dir" | cut -f1) bytes"
-  check "silent uninstall" yvn_uninstall
-  check "uninstall removes the program's files" yvn_files_removed
-  check "uninstall removes the entry" yvn_entry_removed
-  check "uninstall removes the shortcut" yvn_no_shortcut
-  check "uninstall keeps the user's settings" yvn_marker_kept
+  source "$root/scripts/windows.d/wine-install.sh"
+  yvn_install_over_older_and_uninstall
 
   echo
   cat "$figures"
