@@ -25,11 +25,11 @@ QFont BrandSlogan::sloganFont() {
 }
 
 QColor BrandSlogan::firstColor() const {
-    return m_onDark ? QColor(0xED, 0xF5, 0xFF) : QColor(0x15, 0x65, 0xCE);
+    return m_onDark ? theme::kSloganFirstOnDark : theme::kSloganFirst;
 }
 
 QColor BrandSlogan::secondColor() const {
-    return m_onDark ? QColor(0xFF, 0xBB, 0x59) : QColor(0xE5, 0x8A, 0x10);
+    return m_onDark ? theme::kSloganSecondOnDark : theme::kSloganSecond;
 }
 
 QSize BrandSlogan::naturalSize() const {
