@@ -2,6 +2,8 @@
 
 #include "ui/theme.h"
 
+#include <QJsonArray>
+
 namespace yvn {
 
 QColor accentColor(HallAccent accent) {
@@ -26,6 +28,13 @@ QColor accentTint(HallAccent accent) {
         break;
     }
     return theme::kAccentBlueTint;
+}
+
+QString serviceRegionLabel(const QJsonObject& record) {
+    QStringList regions;
+    for (const QJsonValue& region : record.value(QStringLiteral("service_regions")).toArray())
+        regions.append(region.isString() ? region.toString() : region.toVariant().toString());
+    return regions.isEmpty() ? QStringLiteral("未填写") : regions.join(QStringLiteral("、"));
 }
 
 const QList<HallCategory>& hallCategories() {
