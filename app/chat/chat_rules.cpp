@@ -59,6 +59,10 @@ QString clientMessageId(const QByteArray& randomBytes) {
         randomBytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QString withReturnedText(const QString& returned, const QString& typed) {
+    return typed.trimmed().isEmpty() ? returned : returned + QLatin1Char('\n') + typed;
+}
+
 namespace {
 
 int deliveryRank(const QJsonValue& status) {

@@ -44,6 +44,10 @@ YVN_APP_EXPORT QString deliveryLabel(const QJsonValue& status);
 // characters of A-Z a-z 0-9 _ -).
 YVN_APP_EXPORT QString clientMessageId(const QByteArray& randomBytes);
 
+// The composer's text once a refused text comes back to it: the refused one first (it was
+// written first), then what was typed since, unless that is blank.
+YVN_APP_EXPORT QString withReturnedText(const QString& returned, const QString& typed);
+
 // Delivery labels only move forward: "sent", then "delivered", then "read".
 // The received records that `held` holds already (by id; `held` is in id order) pass their
 // newer `delivery_status` on to the held ones. Whether any changed.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
+#include <QString>
 #include <QtGlobal>
 
 namespace yvn {
@@ -17,6 +19,9 @@ struct ChatSession {
     // The ids of `_messages`, so that appending one message does not scan the whole list.
     // Rebuilt whenever its size no longer matches the list (another writer replaced it).
     QSet<qint64> messageIds;
+    // Texts the server refused while their conversation was not open, by conversation: they
+    // go back into the composer when the user opens it again.
+    QHash<qint64, QString> returnedTexts;
 };
 
 } // namespace yvn

@@ -40,6 +40,9 @@ QCoro::Task<> HomePageState::_openConversation(QJsonObject conversation) {
         chat.messageIds.clear();
         chat.messagesCursor = 0;
         _navIndex = NavMessages;
+        const QString returned = chat.returnedTexts.take(id);
+        if (!returned.isEmpty())
+            _message->setText(withReturnedText(returned, _message->text()));
     });
     const auto stillOpen = [this, generation, id] {
         return _sessionGeneration == generation && _activeConversation &&

@@ -173,14 +173,16 @@ QCoro::Task<> HomePageState::_sendPendingMessages() {
         const int status = httpStatusOf(failure);
         if (status >= 400 && status < 500 && status != 401) {
             // Refused: sending again would be refused again. The text goes back to the
-            // composer, before anything typed since, when its conversation is still open.
+            // composer, before anything typed since; when the user has left its conversation,
+            // it waits there until the conversation is opened again.
             _update([&] {
                 _pendingMessages.removeIf(isNext);
                 if (_activeConversation && idOf(*_activeConversation) == next.conversationId) {
-                    const QString typed = _message->text();
-                    _message->setText(typed.trimmed().isEmpty()
-                                          ? next.body
-                                          : next.body + QLatin1Char('\n') + typed);
+                    _message->setText(withReturnedText(next.body, _message->text()));
+                } else {
+                    QString& kept =
+                        _session->part<ChatSession>().returnedTexts[next.conversationId];
+                    kept = kept.isEmpty() ? next.body : kept + QLatin1Char('\n') + next.body;
                 }
             });
             _showError(failure);

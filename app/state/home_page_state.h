@@ -363,7 +363,8 @@ public:
     QCoro::Task<> _sendMessage();
     // Sends the pending messages one after the other, oldest first, until all are stored, one
     // fails for a network reason (they all wait for the next try) or the session ends. A
-    // refusal by the server puts its text back into the composer and goes on with the next.
+    // refusal by the server puts its text back into the composer (of its conversation, once
+    // that is open again) and goes on with the next.
     QCoro::Task<> _sendPendingMessages();
     // A try now, when something is pending and no sender runs: after the backend answered
     // again, and when the user asks.

@@ -168,6 +168,38 @@ private slots:
         QTRY_VERIFY(f.find<QLabel>("chatEmpty")->isVisible());
     }
 
+    // A failed text is retried after the user left its conversation, and the server refuses
+    // it: the text is not lost but waits in the composer of that conversation, before what the
+    // user typed meanwhile.
+    void aTextRefusedAfterLeavingItsConversationWaitsThere() {
+        ChatFixture f;
+        QVERIFY(f.open(chatMessages({1})));
+        f.backend.on("POST", "/api/conversations/7/messages", Reply::dropped());
+        f.state->_message->setText("材料明天寄出");
+        QVERIFY(click(f.find<QToolButton>("sendButton")));
+        QTRY_VERIFY(!f.state->_pendingMessages.isEmpty() && f.state->_pendingMessages[0].failed);
+        f.state->_closeConversation();
+        f.backend.on("POST", "/api/conversations/7/messages",
+                     Reply::error(403, "已屏蔽该用户，无法继续发送消息"));
+        QSignalSpy notices(f.state.get(), &HomePageState::noticeRequested);
+        f.state->_retryPendingMessages();
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("已屏蔽该用户，无法继续发送消息"));
+        QVERIFY(f.state->_pendingMessages.isEmpty());
+        QCOMPARE(f.state->_message->text(), QString());
+
+        f.state->_message->setText("还有一个问题");
+        auto reopened = start(f.state->_openConversation(conversationRecord(7)));
+        QTRY_VERIFY(reopened->done);
+        QCOMPARE(f.find<ComposerEdit>("composerEdit")->toPlainText(),
+                 QStringLiteral("材料明天寄出\n还有一个问题"));
+        // Given back once: leaving and opening again adds nothing.
+        f.state->_closeConversation();
+        auto again = start(f.state->_openConversation(conversationRecord(7)));
+        QTRY_VERIFY(again->done);
+        QCOMPARE(f.state->_message->text(), QStringLiteral("材料明天寄出\n还有一个问题"));
+    }
+
     // Two texts fail on a broken connection: both wait, in order, as failed bubbles; a click
     // on one sends both again with their first ids, and a deleted one never goes.
     void failedTextsWaitAndGoAgainInOrder() {
