@@ -1,4 +1,5 @@
 #include "look/brand_slogan.h"
+#include "ui/kai_font.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
@@ -15,9 +16,7 @@ BrandSlogan::BrandSlogan(bool onDark, QWidget* parent) : QWidget(parent), m_onDa
 }
 
 QFont BrandSlogan::sloganFont() {
-    QFont font;
-    font.setFamilies(theme::kaiFontFamilies());
-    font.setStyleHint(QFont::Serif);
+    QFont font = theme::kaiFont();
     font.setPixelSize(24);
     font.setWeight(QFont::DemiBold);
     font.setItalic(true);
