@@ -99,7 +99,7 @@ ArticlePage::ArticlePage(const QJsonObject& item, Actions actions, QWidget* pare
                                 this, "articleDisclaimer"));
 
     const QString url = recordText(item, QStringLiteral("url"));
-    auto* source = new QPushButton(lineIcon(LineIcon::ExternalLink, Qt::white),
+    auto* source = new QPushButton(lineIcon(LineIcon::ExternalLink, theme::kOnPrimary),
                                    QStringLiteral("前往政府官网查看原文"), this);
     source->setObjectName(QStringLiteral("articleSourceButton"));
     source->setAccessibleName(source->text());

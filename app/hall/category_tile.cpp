@@ -2,6 +2,7 @@
 
 #include "ui/elided_label.h"
 #include "ui/line_icon.h"
+#include "ui/theme.h"
 
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -110,7 +111,7 @@ void CategoryTile::paintEvent(QPaintEvent*) {
     font.setPointSizeF(13 * m_scale);
     font.setWeight(isChecked() ? QFont::DemiBold : QFont::Normal);
     painter.setFont(font);
-    painter.setPen(isChecked() ? accent : QColor(0x44, 0x4B, 0x55));
+    painter.setPen(isChecked() ? accent : theme::kTileLabel);
     const QRectF labelArea(2, box.bottom() + 6, width() - 4, height() - box.bottom() - 6);
     const qreal spacing = QFontMetricsF(font).lineSpacing();
     qreal y = labelArea.top();

@@ -1,29 +1,40 @@
 #include "hall/hall_vocabulary.h"
 
+#include "ui/theme.h"
+
+#include <QJsonArray>
+
 namespace yvn {
 
 QColor accentColor(HallAccent accent) {
     switch (accent) {
     case HallAccent::Green:
-        return QColor(0x26, 0x86, 0x6A);
+        return theme::kAccentGreen;
     case HallAccent::Amber:
-        return QColor(0xBD, 0x7A, 0x21);
+        return theme::kAccentAmber;
     case HallAccent::Blue:
         break;
     }
-    return QColor(0x24, 0x68, 0xE8);
+    return theme::kAccentBlue;
 }
 
 QColor accentTint(HallAccent accent) {
     switch (accent) {
     case HallAccent::Green:
-        return QColor(0xEA, 0xF7, 0xF0);
+        return theme::kAccentGreenTint;
     case HallAccent::Amber:
-        return QColor(0xFF, 0xF3, 0xE4);
+        return theme::kAccentAmberTint;
     case HallAccent::Blue:
         break;
     }
-    return QColor(0xED, 0xF3, 0xFF);
+    return theme::kAccentBlueTint;
+}
+
+QString serviceRegionLabel(const QJsonObject& record) {
+    QStringList regions;
+    for (const QJsonValue& region : record.value(QStringLiteral("service_regions")).toArray())
+        regions.append(region.isString() ? region.toString() : region.toVariant().toString());
+    return regions.isEmpty() ? QStringLiteral("未填写") : regions.join(QStringLiteral("、"));
 }
 
 const QList<HallCategory>& hallCategories() {

@@ -4,6 +4,7 @@
 #include "ui/line_icon.h"
 
 #include <QColor>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@ enum class HallAccent { Blue, Green, Amber };
 
 YVN_APP_EXPORT QColor accentColor(HallAccent accent);
 YVN_APP_EXPORT QColor accentTint(HallAccent accent);
+
+// The regions a service or institution serves, joined by "、"; "未填写" when it names none.
+YVN_APP_EXPORT QString serviceRegionLabel(const QJsonObject& record);
 
 struct HallCategory {
     QString name;

@@ -3,6 +3,7 @@
 #include "hall/service_categories_grid.h"
 #include "state/home_page_state.h"
 #include "state/section_headers.h"
+#include "ui/kai_font.h"
 #include "ui/line_icon.h"
 #include "ui/list_failure_card.h"
 #include "ui/section_header.h"
@@ -28,8 +29,7 @@ QWidget* banner(QWidget* parent) {
     slogan->setObjectName(QStringLiteral("homeSlogan"));
     // Wraps rather than hold the whole page wider than a narrow window.
     slogan->setWordWrap(true);
-    QFont font;
-    font.setFamilies(theme::kaiFontFamilies());
+    QFont font = theme::kaiFont();
     font.setPointSizeF(25);
     font.setWeight(QFont::Medium);
     slogan->setFont(font);

@@ -37,7 +37,7 @@ void InstitutionCardDelegate::paint(QPainter* painter, const QStyleOptionViewIte
 
     const QRectF avatar(card.left() + kPadding, card.center().y() - kAvatar / 2.0, kAvatar,
                         kAvatar);
-    painter->setBrush(QColor(0xE3, 0xEF, 0xFF));
+    painter->setBrush(theme::kBanner);
     painter->drawEllipse(avatar);
     paintLineIcon(*painter, LineIcon::Building, avatar.adjusted(9, 9, -9, -9), theme::kPrimary);
     paintLineIcon(*painter, LineIcon::Chevron,

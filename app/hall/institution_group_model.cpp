@@ -1,7 +1,7 @@
 #include "hall/institution_group_model.h"
 
 #include "base/record_lists.h"
-#include "state/home_page_state.h"
+#include "hall/hall_vocabulary.h"
 
 #include <QSet>
 
@@ -67,7 +67,7 @@ QString InstitutionGroupModel::titleOf(const InstitutionGroup& group) {
 
 QString InstitutionGroupModel::subtitleOf(const InstitutionGroup& group) {
     return distinctCategories(group.services).join(QStringLiteral(" · ")) + QStringLiteral(" · ") +
-           HomePageState::_serviceRegionLabel(group.services.first());
+           serviceRegionLabel(group.services.first());
 }
 
 QVariant InstitutionGroupModel::data(const QModelIndex& index, int role) const {

@@ -125,8 +125,8 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
                      bool hovered) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect, hovered ? QColor(0xF5, 0xFA, 0xFF) : QColor(Qt::white));
-    painter.setPen(QColor(0xE3, 0xEB, 0xF5));
+    painter.fillRect(rect, hovered ? theme::kPolicyCard : theme::kSurface);
+    painter.setPen(theme::kPolicyRule);
     painter.drawLine(rect.bottomLeft(), rect.bottomRight());
 
     const QFont title = titleFont();
@@ -149,7 +149,7 @@ void paintPolicyCard(QPainter& painter, const QRect& rect, const PolicyCardData&
         paintLineIcon(
             painter, LineIcon::Lock,
             QRectF(lastRight + 4, lineTop + (titleMetrics.lineSpacing() - 14) / 2, 14, 14),
-            QColor(0x9A, 0xA8, 0xB8));
+            theme::kPolicyLock);
         painter.restore();
         return;
     }

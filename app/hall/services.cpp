@@ -58,10 +58,7 @@ QCoro::Task<> HomePageState::_loadServices(ListLoad options) {
 }
 
 QString HomePageState::_serviceRegionLabel(const QJsonObject& record) {
-    QStringList regions;
-    for (const QJsonValue& region : record.value(QStringLiteral("service_regions")).toArray())
-        regions.append(region.isString() ? region.toString() : region.toVariant().toString());
-    return regions.isEmpty() ? QStringLiteral("未填写") : regions.join(QStringLiteral("、"));
+    return serviceRegionLabel(record);
 }
 
 QCoro::Task<JsonList> HomePageState::_policyServiceDirectory(QString provider, bool local) {

@@ -1,6 +1,7 @@
 #include "look/appearance.h"
 
 #include "platform/platform.h"
+#include "ui/theme.h"
 
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
@@ -9,11 +10,11 @@ namespace yvn {
 
 const QList<BackgroundChoice>& backgroundChoices() {
     static const QList<BackgroundChoice> choices{
-        {QStringLiteral("gray"), QStringLiteral("浅灰"), QColor(0xF4, 0xF6, 0xF9)},
-        {QStringLiteral("blue"), QStringLiteral("浅蓝"), QColor(0xEE, 0xF4, 0xFC)},
-        {QStringLiteral("cream"), QStringLiteral("米白"), QColor(0xFA, 0xF7, 0xEF)},
-        {QStringLiteral("green"), QStringLiteral("浅绿"), QColor(0xEF, 0xF7, 0xF1)},
-        {QStringLiteral("pink"), QStringLiteral("浅粉"), QColor(0xFB, 0xF1, 0xF4)},
+        {QStringLiteral("gray"), QStringLiteral("浅灰"), theme::kBackgroundGray},
+        {QStringLiteral("blue"), QStringLiteral("浅蓝"), theme::kBackgroundBlue},
+        {QStringLiteral("cream"), QStringLiteral("米白"), theme::kBackgroundCream},
+        {QStringLiteral("green"), QStringLiteral("浅绿"), theme::kBackgroundGreen},
+        {QStringLiteral("pink"), QStringLiteral("浅粉"), theme::kBackgroundPink},
     };
     return choices;
 }
@@ -78,12 +79,12 @@ AppearanceController::~AppearanceController() = default;
 
 QColor AppearanceController::color() const {
     if (!m_hasChoice)
-        return kDefaultBackground;
+        return theme::kDefaultBackground;
     for (const BackgroundChoice& choice : backgroundChoices()) {
         if (choice.key == m_value)
             return choice.color;
     }
-    return kDefaultBackground;
+    return theme::kDefaultBackground;
 }
 
 QCoro::Task<> AppearanceController::restore() {

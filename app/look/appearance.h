@@ -25,8 +25,6 @@ struct BackgroundChoice {
 // The tints in the order of their chips.
 YVN_APP_EXPORT const QList<BackgroundChoice>& backgroundChoices();
 YVN_APP_EXPORT bool isBackgroundKey(const QString& key);
-// The background while no choice has been made or restored; deliberately none of the tints.
-inline const QColor kDefaultBackground{0xDC, 0xEB, 0xFC};
 inline constexpr char kBackgroundPreferenceKey[] = "yvn_background";
 
 // The process-wide background appearance. Its value is the key of the current tint;

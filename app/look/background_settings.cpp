@@ -39,7 +39,7 @@ void BackgroundChip::paintEvent(QPaintEvent*) {
     const bool selected = isChecked();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(selected ? theme::kPrimary : theme::kFieldBorder, 1));
-    painter.setBrush(selected ? theme::kPrimaryContainer : QColor(Qt::white));
+    painter.setBrush(selected ? theme::kPrimaryContainer : theme::kSurface);
     painter.drawRoundedRect(box, 8, 8);
 
     const QRectF swatch(12, (height() - kSwatch) / 2.0, kSwatch, kSwatch);

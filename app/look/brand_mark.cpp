@@ -1,5 +1,7 @@
 #include "look/brand_mark.h"
 
+#include "ui/theme.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygonF>
@@ -7,11 +9,6 @@
 namespace yvn {
 
 namespace {
-
-const QColor kPlateTop(0x29, 0x9A, 0xFF);
-const QColor kPlateBottom(0x07, 0x4B, 0xE3);
-const QColor kOrange(0xFF, 0xA3, 0x17);
-const QColor kCounterBlue(0x09, 0x60, 0xEF);
 
 // Both letters lean like italics: a point moves right by this much per unit it rises. It is
 // the slope of the second letter's left edge, (60, 24) down to (43, 76).
@@ -87,22 +84,22 @@ void YVPainter::paint(QPainter& painter, const QSizeF& size) const {
     painter.scale(size.width() / 100.0, size.height() / 100.0);
 
     QLinearGradient plateFill(QPointF(0, 0), QPointF(0, 100));
-    plateFill.setColorAt(0, kPlateTop);
-    plateFill.setColorAt(1, kPlateBottom);
+    plateFill.setColorAt(0, theme::kBrandPlateTop);
+    plateFill.setColorAt(1, theme::kBrandPlateBottom);
     painter.setPen(Qt::NoPen);
     painter.setBrush(plateFill);
     painter.drawPath(plate());
 
-    painter.setBrush(kOrange);
+    painter.setBrush(theme::kBrandOrange);
     painter.drawPath(secondLetter());
-    painter.setBrush(kCounterBlue);
+    painter.setBrush(theme::kBrandCounter);
     painter.drawPath(secondLetterCounters());
 
-    painter.setBrush(Qt::white);
+    painter.setBrush(theme::kBrandLetter);
     painter.drawPath(firstLetter());
 
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(theme::kBrandLetter, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(swoosh());
     painter.restore();
 }

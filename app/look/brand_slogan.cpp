@@ -1,4 +1,5 @@
 #include "look/brand_slogan.h"
+#include "ui/kai_font.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
@@ -15,9 +16,7 @@ BrandSlogan::BrandSlogan(bool onDark, QWidget* parent) : QWidget(parent), m_onDa
 }
 
 QFont BrandSlogan::sloganFont() {
-    QFont font;
-    font.setFamilies(theme::kaiFontFamilies());
-    font.setStyleHint(QFont::Serif);
+    QFont font = theme::kaiFont();
     font.setPixelSize(24);
     font.setWeight(QFont::DemiBold);
     font.setItalic(true);
@@ -25,11 +24,11 @@ QFont BrandSlogan::sloganFont() {
 }
 
 QColor BrandSlogan::firstColor() const {
-    return m_onDark ? QColor(0xED, 0xF5, 0xFF) : QColor(0x15, 0x65, 0xCE);
+    return m_onDark ? theme::kSloganFirstOnDark : theme::kSloganFirst;
 }
 
 QColor BrandSlogan::secondColor() const {
-    return m_onDark ? QColor(0xFF, 0xBB, 0x59) : QColor(0xE5, 0x8A, 0x10);
+    return m_onDark ? theme::kSloganSecondOnDark : theme::kSloganSecond;
 }
 
 QSize BrandSlogan::naturalSize() const {

@@ -9,7 +9,9 @@ namespace yvn {
 YVN_APP_EXPORT QString credentialEntryName(const QString& service, const QString& key);
 
 // The system's secure store through qtkeychain: Windows Credential Manager, or the
-// Secret Service on Linux. Nothing is ever written elsewhere when it fails.
+// Secret Service on Linux. Nothing is ever written elsewhere when it fails. The preferences
+// record which entries this program stored and removed (not their secrets), so that an entry
+// known to be absent is answered without loading the store's client.
 class YVN_APP_EXPORT KeychainCredentialStore : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString service = QStringLiteral("Yorvane"));

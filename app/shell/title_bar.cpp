@@ -35,8 +35,7 @@ TitleBar::TitleBar(Actions actions, QWidget* parent)
     setFixedHeight(56);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    const QColor white(Qt::white);
-    m_city->setIcon(lineIcon(LineIcon::LocationPin, white));
+    m_city->setIcon(lineIcon(LineIcon::LocationPin, theme::kOnTitleBar));
     m_city->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_city->setToolTip(QStringLiteral("选择城市"));
     connect(m_city, &QToolButton::clicked, this, [this] {
@@ -52,7 +51,7 @@ TitleBar::TitleBar(Actions actions, QWidget* parent)
             m_actions.login();
     });
 
-    m_settings->setIcon(lineIcon(LineIcon::Gear, white));
+    m_settings->setIcon(lineIcon(LineIcon::Gear, theme::kOnTitleBar));
     m_settings->setToolTip(QStringLiteral("服务端设置"));
     m_settings->setAccessibleName(QStringLiteral("服务端设置"));
     m_settings->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -3,6 +3,7 @@
 #include "base/request_errors.h"
 #include "trade/trade_rules.h"
 #include "ui/status_words.h"
+#include "ui/theme.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -40,7 +41,7 @@ public:
         m_title.setFontPointSize(18);
         m_title.setFontWeight(QFont::Bold);
         m_muted = m_body;
-        m_muted.setForeground(QColor(0x55, 0x5B, 0x66));
+        m_muted.setForeground(theme::kPrintMutedText);
     }
 
     void title(const QString& text) { paragraph(text, m_title, 8); }

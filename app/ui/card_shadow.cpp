@@ -100,7 +100,8 @@ QPixmap CardShadow::tile(qreal devicePixelRatio) const {
         QPainterPath path;
         const qreal corner = std::min<qreal>(m_look.cornerRadius * devicePixelRatio, reach);
         path.addRoundedRect(QRectF(reach, reach, 2 * reach + 1, 2 * reach + 1), corner, corner);
-        painter.fillPath(path, Qt::black);
+        // Only the cover counts on an alpha-only picture: the tint comes in below.
+        painter.fillPath(path, QColor(m_look.color.rgb()));
     }
     std::vector<float> plane(size_t(side) * size_t(side));
     for (int y = 0; y < side; ++y) {

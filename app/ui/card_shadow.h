@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_export.h"
+#include "ui/theme.h"
 
 #include <QColor>
 #include <QPixmap>
@@ -19,7 +20,7 @@ public:
     struct Look {
         int blurRadius = 28;
         QPoint offset{0, 6};
-        QColor color{0x17, 0x3B, 0x70, 40};
+        QColor color = theme::kCardShadow;
         int cornerRadius = 12;
         // The part of the card's rectangle its background does not fill (style-sheet margins).
         QMargins inset;

@@ -13,7 +13,6 @@ namespace {
 constexpr int kIndicatorWidth = 56;
 constexpr int kIndicatorHeight = 32;
 constexpr int kIconSize = 24;
-const QColor kBadgeColor(0xD9, 0x30, 0x25);
 } // namespace
 
 NavDestinationButton::NavDestinationButton(QWidget* parent) : QAbstractButton(parent) {
@@ -111,10 +110,10 @@ void NavDestinationButton::paintEvent(QPaintEvent*) {
         const qreal w = qMax(h, badgeMetrics.horizontalAdvance(badge) + 8.0);
         const QRectF box(iconRect.right() - 6, iconRect.top() - 5, w, h);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(kBadgeColor);
+        painter.setBrush(theme::kBadge);
         painter.drawRoundedRect(box, h / 2, h / 2);
         painter.setFont(badgeFont);
-        painter.setPen(Qt::white);
+        painter.setPen(theme::kOnPrimary);
         painter.drawText(box, Qt::AlignCenter, badge);
     }
 }

@@ -81,7 +81,7 @@ QString css(const QColor& c) {
 // The looks of roles and of single named widgets. They come after the general rules so that,
 // at equal weight, they win as a widget's own style sheet did.
 QString roleStyleSheet() {
-    QString sheet = QStringLiteral(R"(
+    return QStringLiteral(R"(
 *[role="muted"] { color: {muted}; }
 *[role="error"] { color: {error}; }
 *[role="success"] { color: {success}; }
@@ -122,6 +122,10 @@ QLabel#messageSender { color: {muted}; font-size: 11pt; }
 QLabel#messageFooter { color: {muted}; font-size: 10pt; }
 QLabel#messageDayLine { color: {muted}; font-size: 10pt; padding: 6px; }
 )");
+}
+
+// The style sheets name their colours as {name}; each name stands for an entry of the table.
+QString withColours(QString sheet) {
     const std::pair<const char*, QColor> colours[] = {
         {"muted", kMutedText},
         {"error", kError},
@@ -129,10 +133,22 @@ QLabel#messageDayLine { color: {muted}; font-size: 10pt; padding: 6px; }
         {"secondary", kSecondary},
         {"rule", kRule},
         {"primaryContainer", kPrimaryContainer},
+        {"onPrimaryContainer", kOnPrimaryContainer},
         {"primary", kPrimary},
+        {"onPrimary", kOnPrimary},
         {"surface", kSurface},
+        {"dialog", kDialog},
+        {"fieldFill", kFieldFill},
         {"fieldBorder", kFieldBorder},
         {"text", kText},
+        {"disabledText", kDisabledText},
+        {"filledDisabled", kFilledDisabled},
+        {"onFilledDisabled", kOnFilledDisabled},
+        {"railBackground", kRailBackground},
+        {"railIndicator", kRailIndicator},
+        {"railSelected", kRailSelected},
+        {"railUnselected", kRailUnselected},
+        {"modulesMenu", kModulesMenu},
         {"chipCheckedBorder", kChipCheckedBorder},
         {"chipChecked", kChipChecked},
         {"onChipChecked", kOnChipChecked},
@@ -167,49 +183,46 @@ void setRole(QWidget* widget, const char* role) {
 }
 
 QString styleSheet(const QColor& pageBackground) {
-    return QStringLiteral(R"(
-QWidget#pageBackground { background: %1; }
-QWidget { color: %2; }
-QDialog { background: %3; }
-QFrame[card="true"] { background: %4; border: none; border-radius: 12px; margin-top: 4px; margin-bottom: 4px; }
+    QString sheet = QStringLiteral(R"(
+QWidget#pageBackground { background: {page}; }
+QWidget { color: {text}; }
+QDialog { background: {dialog}; }
+QFrame[card="true"] { background: {card}; border: none; border-radius: 12px; margin-top: 4px; margin-bottom: 4px; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox {
-    background: %5; border: 1px solid %6; border-radius: 14px; padding: 12px;
+    background: {fieldFill}; border: 1px solid {fieldBorder}; border-radius: 14px; padding: 12px;
 }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid %7; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 1px solid {primary}; }
 yvn--ChevronComboBox::drop-down { border: none; background: transparent; width: 28px; }
 yvn--ChevronComboBox::down-arrow { image: none; }
-QPushButton { border-radius: 18px; padding: 8px 18px; background: %8; color: %9; border: none; }
-QPushButton:hover { background: %10; }
-QPushButton[filled="true"] { background: %7; color: #ffffff; }
-QPushButton[filled="true"]:disabled { background: #9fbbe0; color: #eef4fb; }
+QPushButton { border-radius: 18px; padding: 8px 18px; background: {primaryContainer}; color: {onPrimaryContainer}; border: none; }
+QPushButton:hover { background: {railIndicator}; }
+QPushButton[filled="true"] { background: {primary}; color: {onPrimary}; }
+QPushButton[filled="true"]:disabled { background: {filledDisabled}; color: {onFilledDisabled}; }
 QPushButton[flat="true"], QToolButton { background: transparent; border: none; }
-QPushButton:disabled { color: #8a9bb0; }
-QWidget#navigationRail { background: %11; }
-QToolButton[navItem="true"] { color: %12; border-radius: 16px; padding: 6px; }
-QToolButton[navItem="true"]:checked { color: %13; background: %14; }
+QPushButton:disabled { color: {disabledText}; }
+QWidget#navigationRail { background: {railBackground}; }
+QToolButton[navItem="true"] { color: {railUnselected}; border-radius: 16px; padding: 6px; }
+QToolButton[navItem="true"]:checked { color: {railSelected}; background: {railIndicator}; }
 QListView, QScrollArea { background: transparent; border: none; }
-QPushButton:focus { border: 2px solid %7; padding: 6px 16px; }
-QPushButton[filled="true"]:focus { border: 2px solid %2; }
-QPushButton[flat="true"]:focus, QToolButton:focus { border: 2px solid %7; border-radius: 8px; }
-QWidget#accountModulesMenu, QWidget#accountModulesHeader { background: #e4f0fc; }
-QFrame#accountModulesDivider { background: %6; }
-QPushButton[moduleMenuEntry="true"] { background: transparent; color: #21446e; border-radius: 12px; padding: 10px 12px; text-align: left; }
-QPushButton[moduleMenuEntry="true"]:checked { background: #afcffa; color: #2460b6; }
-QPushButton[moduleSegment="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 0px; padding: 8px 12px; }
+QPushButton:focus { border: 2px solid {primary}; padding: 6px 16px; }
+QPushButton[filled="true"]:focus { border: 2px solid {text}; }
+QPushButton[flat="true"]:focus, QToolButton:focus { border: 2px solid {primary}; border-radius: 8px; }
+QWidget#accountModulesMenu, QWidget#accountModulesHeader { background: {modulesMenu}; }
+QFrame#accountModulesDivider { background: {fieldBorder}; }
+QPushButton[moduleMenuEntry="true"] { background: transparent; color: {text}; border-radius: 12px; padding: 10px 12px; text-align: left; }
+QPushButton[moduleMenuEntry="true"]:checked { background: {railIndicator}; color: {railSelected}; }
+QPushButton[moduleSegment="true"] { background: transparent; color: {text}; border: 1px solid {fieldBorder}; border-radius: 0px; padding: 8px 12px; }
 QPushButton[moduleSegment="true"][segmentPosition="first"] { border-top-left-radius: 18px; border-bottom-left-radius: 18px; }
 QPushButton[moduleSegment="true"][segmentPosition="last"] { border-top-right-radius: 18px; border-bottom-right-radius: 18px; }
 QPushButton[moduleSegment="true"][segmentPosition="only"] { border-radius: 18px; }
-QPushButton[moduleChip="true"] { background: transparent; color: #21446e; border: 1px solid %6; border-radius: 8px; padding: 6px 12px; }
-QPushButton[moduleSegment="true"]:checked, QPushButton[moduleChip="true"]:checked { background: #afcffa; color: #2460b6; }
-QPushButton[outlined="true"] { background: transparent; border: 1px solid %6; color: %7; }
-QFrame#settingsDivider { background: %6; }
-)")
-               .arg(hex(pageBackground), hex(kText), hex(kDialog), hex(kCard), hex(kFieldFill),
-                    hex(kFieldBorder), hex(kPrimary), hex(kPrimaryContainer),
-                    hex(kOnPrimaryContainer))
-               .arg(hex(kRailIndicator), hex(kRailBackground), hex(kRailUnselected),
-                    hex(kRailSelected), hex(kRailIndicator)) +
-           roleStyleSheet();
+QPushButton[moduleChip="true"] { background: transparent; color: {text}; border: 1px solid {fieldBorder}; border-radius: 8px; padding: 6px 12px; }
+QPushButton[moduleSegment="true"]:checked, QPushButton[moduleChip="true"]:checked { background: {railIndicator}; color: {railSelected}; }
+QPushButton[outlined="true"] { background: transparent; border: 1px solid {fieldBorder}; color: {primary}; }
+QFrame#settingsDivider { background: {fieldBorder}; }
+)");
+    // The page background is the user's; it is not in the table.
+    sheet.replace(QStringLiteral("{page}"), hex(pageBackground));
+    return withColours(sheet + roleStyleSheet());
 }
 
 void applyToApplication(const QColor& pageBackground) {

@@ -48,6 +48,47 @@ inline const QColor kOnChipChecked{0x1A, 0x4F, 0x97};
 inline const QColor kOnTitleBar{0xFF, 0xFF, 0xFF};
 inline const QColor kTitleButtonHover{0xFF, 0xFF, 0xFF, 36};
 inline const QColor kTitleButtonPressed{0xFF, 0xFF, 0xFF, 64};
+inline const QColor kFilledDisabled{0x9F, 0xBB, 0xE0};
+inline const QColor kOnFilledDisabled{0xEE, 0xF4, 0xFB};
+inline const QColor kDisabledText{0x8A, 0x9B, 0xB0};
+inline const QColor kModulesMenu{0xE4, 0xF0, 0xFC};
+inline const QColor kBadge{0xD9, 0x30, 0x25};
+// The seed, faint: what a card's shadow is tinted with.
+inline const QColor kCardShadow{0x17, 0x3B, 0x70, 40};
+inline const QColor kPolicyRule{0xE3, 0xEB, 0xF5};
+inline const QColor kPolicyLock{0x9A, 0xA8, 0xB8};
+inline const QColor kTileLabel{0x44, 0x4B, 0x55};
+// Muted text of a printed document (the order evidence), darker than on screen.
+inline const QColor kPrintMutedText{0x55, 0x5B, 0x66};
+
+// The accents of the home grid's category tiles and the tints behind their icons.
+inline const QColor kAccentBlue{0x24, 0x68, 0xE8};
+inline const QColor kAccentBlueTint{0xED, 0xF3, 0xFF};
+inline const QColor kAccentGreen{0x26, 0x86, 0x6A};
+inline const QColor kAccentGreenTint{0xEA, 0xF7, 0xF0};
+inline const QColor kAccentAmber = kOnDemoChip;
+inline const QColor kAccentAmberTint = kDemoChip;
+
+// The page background while no tint has been chosen or restored (none of the tints), and the
+// tints the user can choose.
+inline const QColor kDefaultBackground{0xDC, 0xEB, 0xFC};
+inline const QColor kBackgroundGray{0xF4, 0xF6, 0xF9};
+inline const QColor kBackgroundBlue{0xEE, 0xF4, 0xFC};
+inline const QColor kBackgroundCream{0xFA, 0xF7, 0xEF};
+inline const QColor kBackgroundGreen{0xEF, 0xF7, 0xF1};
+inline const QColor kBackgroundPink{0xFB, 0xF1, 0xF4};
+
+// The brand: the mark's plate (a gradient), its second letter and that letter's counter, and
+// the slogan's two runs on the title bar and on light pages.
+inline const QColor kBrandPlateTop{0x29, 0x9A, 0xFF};
+inline const QColor kBrandPlateBottom{0x07, 0x4B, 0xE3};
+inline const QColor kBrandOrange{0xFF, 0xA3, 0x17};
+inline const QColor kBrandCounter{0x09, 0x60, 0xEF};
+inline const QColor kBrandLetter = kOnPrimary;
+inline const QColor kSloganFirstOnDark{0xED, 0xF5, 0xFF};
+inline const QColor kSloganSecondOnDark{0xFF, 0xBB, 0x59};
+inline const QColor kSloganFirst{0x15, 0x65, 0xCE};
+inline const QColor kSloganSecond{0xE5, 0x8A, 0x10};
 
 // Text styles in points.
 enum class TextStyle {

@@ -1,16 +1,23 @@
 // The session store against the system's real secure store: gnome-keyring through the
 // Secret Service in the test's D-Bus session, and a session without any secret service; on
 // Windows, Credential Manager.
+#include "base/request_errors.h"
 #include "platform/keychain_credential_store.h"
+#include "platform/platform.h"
+#include "platform/settings_preferences.h"
 #include "state/session_store.h"
+#include "test_platform.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
+#include <qt6keychain/keychain.h>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -62,6 +69,34 @@ bool secretServiceExpected() {
 #else
     return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
 #endif
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+// The system's store itself, past the program's records, as another program or an earlier
+// version of this one would use it: "outside-write", "outside-remove" or a read (the answer).
+QCoro::Task<std::optional<QString>> outside(QString op, QString service, QString key,
+                                            QString value) {
+    std::unique_ptr<QKeychain::Job, DeleteLater> job;
+    if (op == QLatin1String("outside-write")) {
+        auto* write = new QKeychain::WritePasswordJob(service);
+        write->setTextData(value);
+        job.reset(write);
+    } else if (op == QLatin1String("outside-remove")) {
+        job.reset(new QKeychain::DeletePasswordJob(service));
+    } else {
+        job.reset(new QKeychain::ReadPasswordJob(service));
+    }
+    job->setAutoDelete(false);
+    job->setKey(credentialEntryName(service, key));
+    job->start();
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job.get());
+    if (read && read->error() == QKeychain::NoError)
+        co_return read->textData();
+    co_return std::nullopt;
 }
 
 const char* kProbeVariable = "YVN_STORE_PROBE_TOKEN";
@@ -145,6 +180,79 @@ private slots:
         const std::optional<QString> read = finish(store.read(QStringLiteral("s")));
         QVERIFY(!read || read->isEmpty());
         finish(store.remove(QStringLiteral("s")));
+    }
+
+    // The store keeps a record of what the program did to each entry, so that a start with
+    // nothing stored need not open the system's store; the record must never hide a secret
+    // the program stored. Steps: "read=x" (the program reads x; "read=" nothing), "write=x",
+    // "remove", and the same done to the system's store directly ("outside-...").
+    void recordsSkipOnlyWhatIsKnownAbsent_data() {
+        QTest::addColumn<QStringList>("steps");
+        // The second read does not open the store: it cannot see what came in past it.
+        QTest::newRow("nothing stored: later reads skip the store")
+            << QStringList{"read=", "outside-write=b", "read="};
+        QTest::newRow("stored before records were kept")
+            << QStringList{"outside-write=b", "read=b"};
+        // A locked keyring answers "not found" while the entry is still there.
+        QTest::newRow("stored, missing for a while")
+            << QStringList{"write=a", "outside-remove", "read=", "outside-write=b", "read=b"};
+        QTest::newRow("removed") << QStringList{"write=a", "remove", "outside-write=b", "read="};
+        QTest::newRow("stored again after a remove")
+            << QStringList{"write=a", "remove", "read=", "write=c", "read=c"};
+    }
+
+    void recordsSkipOnlyWhatIsKnownAbsent() {
+        if (!secretServiceExpected())
+            QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
+        QFETCH(QStringList, steps);
+        static int run = 0;
+        const QString service = QStringLiteral("yvn-store-records-%1-%2")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(++run);
+        const QString key = QStringLiteral("yvn_session_bG9jYWwtbGF1bmNoZXI");
+        test::TestPlatform platform; // records of this row only
+        KeychainCredentialStore store(service);
+        for (const QString& step : steps) {
+            const QString op = step.section(QLatin1Char('='), 0, 0);
+            const QString value = step.section(QLatin1Char('='), 1);
+            if (op == QLatin1String("read")) {
+                const std::optional<QString> expected =
+                    value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+                QVERIFY2(finish(store.read(key)) == expected, qPrintable(step));
+            } else if (op == QLatin1String("write")) {
+                finish(store.write(key, value));
+            } else if (op == QLatin1String("remove")) {
+                finish(store.remove(key));
+            } else {
+                finish(outside(op, service, key, value));
+            }
+        }
+        finish(outside(QStringLiteral("outside-remove"), service, key, QString()));
+    }
+
+    // A record that cannot be kept fails the write before anything reaches the store, so the
+    // user is told the login is not remembered instead of finding it forgotten.
+    void writeFailsWhenItsRecordCannotBeKept() {
+        if (!secretServiceExpected())
+            QSKIP("needs a D-Bus session with a secret service (scripts/test provides one)");
+        const QString service =
+            QStringLiteral("yvn-store-unrecorded-%1").arg(QCoreApplication::applicationPid());
+        const QString key = QStringLiteral("yvn_session_bG9jYWwtbGF1bmNoZXI");
+        test::TestPlatform platform;
+        // A settings file inside a file cannot be written, not even by root.
+        QFile blocker(platform.dir.filePath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Platform::instance().preferences = std::make_shared<SettingsPreferences>(
+            blocker.fileName() + QStringLiteral("/settings.ini"));
+        KeychainCredentialStore store(service);
+        QVERIFY_THROWS_EXCEPTION(PlainError, finish(store.write(key, QStringLiteral("t"))));
+        QCOMPARE(finish(outside(QStringLiteral("read"), service, key, QString())),
+                 std::optional<QString>());
+        // Without records every read asks the store itself.
+        finish(outside(QStringLiteral("outside-write"), service, key, QStringLiteral("b")));
+        QCOMPARE(finish(store.read(key)), std::optional<QString>(QStringLiteral("b")));
+        finish(outside(QStringLiteral("outside-remove"), service, key, QString()));
     }
 
     void unreachableStoreFails() {

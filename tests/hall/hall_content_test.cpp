@@ -578,6 +578,7 @@ private slots:
         QCOMPARE(slogan->text(), QStringLiteral("查政策、找服务就找Yorvane"));
         QCOMPARE(slogan->font().families().mid(0, 2),
                  (QStringList{QStringLiteral("KaiTi"), QStringLiteral("STKaiti")}));
+        QCOMPARE(slogan->font().hintingPreference(), QFont::PreferNoHinting);
 
         // Picking a category on the home grid opens the services page with that category.
         QVERIFY(click(view.grid()->tiles()[8]));

@@ -129,6 +129,8 @@ private slots:
         QCOMPARE(font.pixelSize(), 24);
         QCOMPARE(font.weight(), QFont::DemiBold);
         QVERIFY(font.italic());
+        // Unhinted: hinting a Kai face first measures dozens of its glyphs (theme::kaiFont).
+        QCOMPARE(font.hintingPreference(), QFont::PreferNoHinting);
     }
 
     void sloganShrinksButNeverGrows() {

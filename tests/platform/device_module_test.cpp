@@ -4,6 +4,7 @@
 #include "audio_test_main.h"
 #include "base/request_errors.h"
 #include "hall/location_service.h"
+#include "loaded_libraries.h"
 #include "platform/platform.h"
 #include "platform/wav_format.h"
 #include "shell/app_entry.h"
@@ -16,21 +17,9 @@
 #include <qcoro/qcorotask.h>
 
 using namespace yvn;
+using yvn::test::libraryLoaded;
 
 namespace {
-
-// Whether a shared library whose file name starts with `name` is mapped into this process.
-bool loaded(const QString& name) {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const QByteArray path = line.mid(line.indexOf('/'));
-        if (line.contains('/') && path.mid(path.lastIndexOf('/') + 1).startsWith(name.toUtf8()))
-            return true;
-    }
-    return false;
-}
 
 constexpr const char* kDeviceLibraries[] = {"libyvn_devices", "libQt6Multimedia",
                                             "libQt6Positioning"};
@@ -81,7 +70,7 @@ void DeviceModuleTest::startsWithoutTheDeviceLibraries() {
     root->show();
     QVERIFY(QTest::qWaitForWindowExposed(root.get()));
     for (const char* name : kDeviceLibraries)
-        QVERIFY2(!loaded(QString::fromLatin1(name)), name);
+        QVERIFY2(!libraryLoaded(QString::fromLatin1(name)), name);
 }
 
 void DeviceModuleTest::releaseBeforeFirstUseLoadsNothing() {
@@ -89,7 +78,7 @@ void DeviceModuleTest::releaseBeforeFirstUseLoadsNothing() {
     // (nor its module loaded) only to be dropped.
     yvnReleaseComponents();
     for (const char* name : kDeviceLibraries)
-        QVERIFY2(!loaded(QString::fromLatin1(name)), name);
+        QVERIFY2(!libraryLoaded(QString::fromLatin1(name)), name);
     QVERIFY(registerAll());
 }
 
@@ -102,8 +91,8 @@ void DeviceModuleTest::firstPlaybackLoadsThemAndPlays() {
     file.close();
 
     std::unique_ptr<AudioPlayer> player = Platform::instance().createAudioPlayer();
-    QVERIFY(loaded(QStringLiteral("libyvn_devices")));
-    QVERIFY(loaded(QStringLiteral("libQt6Multimedia")));
+    QVERIFY(libraryLoaded(QStringLiteral("libyvn_devices")));
+    QVERIFY(libraryLoaded(QStringLiteral("libQt6Multimedia")));
     // The test session's sound server, with its null devices; this program must not link
     // Qt Multimedia to ask for them.
     if (!QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/pulse/native")))

@@ -57,13 +57,14 @@ QString stillLoading(YorvaneApp& window) {
 } // namespace
 
 QString waitUntilSettled(YorvaneApp& window, int timeoutMs) {
-    // Twice: the end of one load may start the next (a list, then the pictures in it).
-    for (int round = 0; round < 2; ++round) {
-        if (!QTest::qWaitFor([&] { return stillLoading(window).isEmpty(); }, timeoutMs))
-            break;
-        QTest::qWait(700);
-    }
-    return stillLoading(window);
+    // Twice: the end of one load may start the next (a list, then the pictures in it). The
+    // second wait ends at a settled moment too: the page polls its lists every few seconds, so
+    // looking once after the pause could meet a refresh that has just begun.
+    const auto settled = [&] { return stillLoading(window).isEmpty(); };
+    if (!QTest::qWaitFor(settled, timeoutMs))
+        return stillLoading(window);
+    QTest::qWait(700);
+    return QTest::qWaitFor(settled, timeoutMs) ? QString() : stillLoading(window);
 }
 
 QImage picture(YorvaneApp& window) {
