@@ -14,8 +14,10 @@ yvn_ctest_windows() {
     ctest --test-dir "$root/$yvn_cross" -R "$pattern" -V --timeout 900 >"$log" 2>&1 || true
 }
 
-# The test functions that cannot run on Windows, by design (see the README).
-yvn_expected_skips=("SessionStoreTest::unreachableStoreFails()")
+# The test functions that cannot run on Windows, by design (see the README): Windows'
+# credential store cannot be missing; the lazily loaded Secret Service client is Linux's.
+yvn_expected_skips=("SessionStoreTest::unreachableStoreFails()"
+  "LoginFlow::startWithNothingStoredOpensTheStoreAtLogin()")
 
 # yvn_windows_test_passed <name> <log>: passed, and no test function skipped but those
 # above (CTest counts a skip as a pass).
